@@ -1,0 +1,15 @@
+#include <benchmark/benchmark.h>
+
+#include "console.h"
+
+namespace {
+
+void BM_StatusLine(benchmark::State& state) {
+  qth::ScriptedTerminal term;
+  qth::Console console(term);
+  console.StatusText = "<RETURN> run again  <ANY OTHER KEY> menu";
+  for (auto _ : state) console.DrawStatusLine();
+}
+BENCHMARK(BM_StatusLine);
+
+}  // namespace

@@ -1,0 +1,23 @@
+# Sourced by the run and test commands: installs the Debian packages they
+# need when run as root, and otherwise names the ones to install.
+qth_need_packages() {
+  local missing=()
+  local pkg
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing ${missing[*]}" >&2
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq >&2 && apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2 && return 0
+    echo "apt-get could not install: ${missing[*]}" >&2
+    return 1
+  fi
+  echo "Missing Debian packages. Install them with:" >&2
+  echo "  sudo apt-get install ${missing[*]}" >&2
+  return 1
+}
+
+QTH_BUILD_PACKAGES=(g++ cmake make pkg-config libncurses-dev)
+QTH_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev tmux locales)

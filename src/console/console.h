@@ -1,0 +1,214 @@
+// The console: an 80x25 colour text screen held in memory, the keyboard as
+// key codes, the error beep, and the fixed layout (title bar, work area, hint
+// lines, status line) drawn on it. A Terminal shows the screen and delivers
+// the keys: the real one (MakeTtyTerminal) or a scripted stand-in for tests.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qth {
+
+inline constexpr int ScreenRows = 25;
+inline constexpr int ScreenColumns = 80;
+
+// The sixteen colours of a PC text screen.
+enum Colour : std::uint8_t {
+  Black = 0, Blue = 1, Green = 2, Cyan = 3, Red = 4, Magenta = 5, Brown = 6, White = 7,
+  DarkGrey = 8, LightBlue = 9, LightGreen = 10, LightCyan = 11, LightRed = 12,
+  LightMagenta = 13, Yellow = 14, BrightWhite = 15,
+};
+inline constexpr int BackgroundColour = Blue;
+inline constexpr int TextColour = White;
+inline constexpr int BarColour = Brown;
+inline constexpr int BarTextColour = Yellow;
+
+inline constexpr char FullBlock = static_cast<char>(219);  // code page 437
+
+struct Cell {
+  char ch = ' ';  // a code page 437 character
+  std::uint8_t fg = White;
+  std::uint8_t bg = Black;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+class ScreenModel {
+ public:
+  // Rows and columns count from 1.
+  const Cell& At(int row, int column) const { return cells_[row - 1][column - 1]; }
+  Cell& At(int row, int column) { return cells_[row - 1][column - 1]; }
+  // The characters of `length` cells from (row, column), as they stand.
+  std::string Text(int row, int column, int length = ScreenColumns) const;
+  friend bool operator==(const ScreenModel&, const ScreenModel&) = default;
+
+ private:
+  std::array<std::array<Cell, ScreenColumns>, ScreenRows> cells_{};
+};
+
+// A key as the program sees it: one character, or character 0 followed by
+// the PC scan code for keys that give no character. Empty: no key.
+using KeyCode = std::string;
+inline KeyCode ExtendedKey(int scanCode) {
+  return KeyCode{'\0', static_cast<char>(scanCode)};
+}
+namespace scan {
+inline constexpr int F1 = 59, F10 = 68, F11 = 133, F12 = 134;
+inline constexpr int ShiftF1 = 84, ShiftF11 = 135, CtrlF1 = 94, CtrlF11 = 137;
+inline constexpr int AltF1 = 104, AltF11 = 139;
+inline constexpr int Up = 72, Down = 80, Left = 75, Right = 77;
+inline constexpr int Home = 71, End = 79, PageUp = 73, PageDown = 81, Insert = 82, Delete = 83;
+inline constexpr int CtrlLeft = 115, CtrlRight = 116, CtrlEnd = 117, CtrlPageDown = 118;
+inline constexpr int CtrlHome = 119, CtrlPageUp = 132, CtrlPrintScreen = 114, ShiftTab = 15;
+}  // namespace scan
+
+// What a terminal delivers: a key code, or a plain Esc (no Shift, Ctrl or
+// Alt), which never reaches PollKey because it ends the program.
+struct KeyEvent {
+  KeyCode code;
+  bool esc = false;
+  friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
+};
+
+// Leaving the program: thrown by the exit sequence and by the terminal when
+// a signal ends the run; main() gives the status to the operating system.
+struct ProgramExit {
+  int status = 0;
+};
+
+using Millis = std::chrono::milliseconds;
+
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+  // Appends every keystroke decoded so far, in the order typed. Never blocks.
+  virtual void TakeKeys(std::deque<KeyEvent>& into) = 0;
+  // Sleeps until a key may have come or the deadline (on Now's clock) has passed.
+  virtual void Wait(std::optional<Millis> deadline) = 0;
+  virtual Millis Now() = 0;
+  // Makes the screen and the cursor visible as they are now.
+  virtual void Present(const ScreenModel& screen, int cursorRow, int cursorColumn) = 0;
+  virtual void Bell() = 0;
+};
+
+// The real terminal, through terminfo. Returns nullptr with `error` set when
+// standard input or output is not a terminal.
+std::unique_ptr<Terminal> MakeTtyTerminal(std::string& error);
+
+// A stand-in terminal for tests: scripted keys in; screen, cursor and beeps
+// out; a virtual clock that moves only while the program waits.
+struct ScriptExhausted {};
+class ScriptedTerminal : public Terminal {
+ public:
+  ScriptedTerminal() = default;
+  // Each character becomes one key.
+  void Type(std::string_view characters);
+  // One key code, e.g. ExtendedKey(scan::F1) or "\x1b" for a Shift+Esc.
+  void Press(KeyCode code);
+  void PressEsc();
+
+  const ScreenModel& Screen() const { return screen_; }
+  int CursorRow() const { return cursorRow_; }
+  int CursorColumn() const { return cursorColumn_; }
+  int Beeps() const { return static_cast<int>(beepTimes_.size()); }
+  const std::vector<Millis>& BeepTimes() const { return beepTimes_; }
+  int Presents() const { return presents_; }
+  std::size_t KeysLeft() const { return keys_.size(); }
+
+  void TakeKeys(std::deque<KeyEvent>& into) override;
+  // Types the next scripted key; with none left the clock jumps to the
+  // deadline, and with no deadline the script has run out.
+  void Wait(std::optional<Millis> deadline) override;
+  Millis Now() override { return now_; }
+  void Present(const ScreenModel& screen, int cursorRow, int cursorColumn) override;
+  void Bell() override { beepTimes_.push_back(now_); }
+
+ private:
+  std::deque<KeyEvent> keys_;   // still to be typed
+  std::deque<KeyEvent> typed_;  // typed, not yet taken
+  ScreenModel screen_;
+  int cursorRow_ = 1, cursorColumn_ = 1, presents_ = 0;
+  std::vector<Millis> beepTimes_;
+  Millis now_{0};
+};
+
+// Text helpers.
+std::string RepeatChar(int count, char ch);
+// The column at which a text starts when centred; a half goes to the even column.
+int CentreColumn(std::string_view text);
+// The plain number format: sign position, digits, one blank.
+std::string PlainNumberText(float value);
+std::string PlainNumberText(double value);
+
+class Console {
+ public:
+  explicit Console(Terminal& terminal);
+
+  void MoveCursor(int row, int column);
+  void SetColours(int foreground, int background);
+  void WriteText(std::string_view text);
+  void WriteLine(std::string_view text = {});
+  void ClearViewport();
+  void SetViewport(int top, int bottom);
+  void ResetViewport();
+  KeyCode PollKey();
+  void ErrorBeep();
+  int CursorRow() const { return row_; }
+  int CursorColumn() const { return column_; }
+
+  // Polls until a key comes, sleeping in between.
+  KeyCode WaitKey();
+  // A pause that lets what was drawn be seen; Esc is still served.
+  void Pause(Millis length);
+
+  // The fixed layout and its shared text slots.
+  std::string ScreenTitle;
+  std::string StatusText;
+  std::string CreditLine;  // the normal status text
+  std::array<std::string, 3> HintLines;
+  void DrawTitleBar();
+  void DrawStatusLine();
+  void ShowHintLines();
+
+  // From arming on, a plain Esc runs `onEsc` at the next step boundary.
+  // `onEsc` must not return; the trap is disarmed while it runs.
+  void ArmEscTrap(std::function<void()> onEsc);
+  void DisarmEscTrap() { trapArmed_ = false; }
+
+  const ScreenModel& Screen() const { return screen_; }
+  int Foreground() const { return fg_; }
+  int Background() const { return bg_; }
+  int ViewportTop() const { return top_; }
+  int ViewportBottom() const { return bottom_; }
+
+ private:
+  void StepBoundary();
+  void TakeKeys();
+  void Show();
+  void EndLine();
+  void PutChar(char ch);
+  void ServeBeeps();
+
+  Terminal& terminal_;
+  ScreenModel screen_;
+  int row_ = 1, column_ = 1;
+  int fg_ = White, bg_ = Black;
+  int top_ = 1, bottom_ = 24;
+  std::deque<KeyEvent> keys_;
+  std::function<void()> onEsc_;
+  bool trapArmed_ = false;
+  bool escNoted_ = false;
+  bool servingEsc_ = false;
+  // Beeps never block: one asked for while another sounds waits its turn.
+  Millis beepFree_{0};
+  std::deque<Millis> beepsDue_;
+};
+
+}  // namespace qth

@@ -1,0 +1,26 @@
+#include <cstdio>
+#include <string>
+
+#include "console.h"
+#include "shell.h"
+#include "storage.h"
+
+int main() {
+  std::string error;
+  auto terminal = qth::MakeTtyTerminal(error);
+  if (!terminal) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  int status = 0;
+  {
+    qth::Console console(*terminal);
+    try {
+      status = qth::RunProgram(console, qth::HomeStationFileName);
+    } catch (const qth::ProgramExit& exit) {
+      status = exit.status;
+    }
+  }
+  terminal.reset();  // gives the terminal back as it was
+  return status;
+}

@@ -1,0 +1,157 @@
+#include "shell.h"
+
+#include <array>
+
+#include "screens.h"
+#include "storage.h"
+
+namespace qth {
+
+const char* const CreditLine = "QTHGRIDS  -  written for radio amateurs  -  73 and good DX";
+
+namespace {
+
+constexpr int OptionCount = 6;
+constexpr std::array<const char*, OptionCount> OptionLabels = {
+    "Lat/Long to Locator",       "Locator to Lat/Long",         "Lat/Long to DX and Bearing",
+    "Locator to DX and Bearing", "Store Home Station Location", "Program Info",
+};
+constexpr std::array<const char*, 3> IntroLines = {
+    "This program converts latitude and longitude to Maidenhead",
+    "locators, and vice versa. It also finds distances and bearings.",
+    " Press <6> for further information.",
+};
+// The sweep pauses after each of its 24 bands long enough for the band to
+// be seen, and the whole exit still takes well under a second.
+constexpr Millis SweepPause{15};
+
+[[noreturn]] void ExitSequence(Console& console) {
+  console.DisarmEscTrap();
+  for (int background : {Blue, Black}) {
+    console.SetColours(White, background);
+    for (int band = 1; band <= 12; ++band) {
+      console.SetViewport(13 - band, 12 + band);
+      console.ClearViewport();
+      console.Pause(SweepPause);
+    }
+  }
+  console.ResetViewport();
+  console.SetColours(White, Black);
+  console.ClearViewport();
+  throw ProgramExit{0};
+}
+
+void DrawMainMenu(Console& console) {
+  const int n = OptionCount;
+  console.SetViewport(5, 23);
+  console.ClearViewport();
+  console.SetColours(TextColour, BackgroundColour);
+  for (int i = 0; i < 3; ++i) {
+    console.MoveCursor(5 + i, CentreColumn(IntroLines[i]));
+    console.WriteLine(IntroLines[i]);
+  }
+  const std::string blocks = RepeatChar(33, FullBlock);
+  console.SetColours(Black, BackgroundColour);
+  for (int row = 10; row <= n + 13; ++row) {
+    console.MoveCursor(row, 26);
+    console.WriteLine(blocks);
+  }
+  console.SetColours(BarColour, BackgroundColour);
+  for (int row = 9; row <= n + 12; ++row) {
+    console.MoveCursor(row, 24);
+    console.WriteLine(blocks);
+  }
+  console.SetColours(BarTextColour, BarColour);
+  console.MoveCursor(10, 25);
+  console.WriteLine(" Select option by number       ");
+  console.MoveCursor(n + 11, 25);
+  console.WriteText(" ESC at any time to quit       ");
+  for (int i = 1; i <= n; ++i) {
+    console.MoveCursor(10 + i, 25);
+    console.WriteLine(PlainNumberText(static_cast<float>(i)));
+  }
+  console.SetColours(TextColour, BarColour);
+  for (int i = 1; i <= n; ++i) {
+    std::string label = OptionLabels[i - 1];
+    console.MoveCursor(10 + i, 28);
+    console.WriteLine(" " + label + RepeatChar(27 - static_cast<int>(label.size()), ' '));
+  }
+}
+
+float ReadMenuOption(Console& console) {
+  for (;;) {
+    KeyCode key = console.WaitKey();
+    bool digit = key.size() == 1 && key[0] >= '0' && key[0] <= '9';
+    int value = digit ? key[0] - '0' : 0;
+    if ((value >= 1 && value <= OptionCount) || key == "0") return static_cast<float>(value);
+    console.ErrorBeep();
+  }
+}
+
+bool RunAgainPrompt(Console& console) {
+  console.StatusText = RunAgainText;
+  console.DrawStatusLine();
+  bool again = console.WaitKey() == "\r";
+  console.StatusText = console.CreditLine;
+  console.DrawStatusLine();
+  return again;
+}
+
+void RunOptionScreen(Session& session, int option) {
+  switch (option) {
+    case 1: LatLongToLocatorScreen(session); break;
+    case 2: LocatorToLatLongScreen(session); break;
+    case 3: LatLongDistanceScreen(session); break;
+    case 4: LocatorDistanceScreen(session); break;
+    case 5: {
+      StoreScreenContext store{session.console, session.fields, session.CurrentStation,
+                               session.ComputedLocator, session.Home, session.homeFile};
+      StoreHomeStationScreen(store);
+      break;
+    }
+  }
+}
+
+[[noreturn]] void MainMenuLoop(Session& session) {
+  Console& console = session.console;
+  for (;;) {
+    console.SetColours(BackgroundColour, BackgroundColour);
+    console.ClearViewport();
+    console.ScreenTitle = MenuTitle;
+    console.DrawTitleBar();
+    console.StatusText = console.CreditLine;
+    console.DrawStatusLine();
+    DrawMainMenu(console);
+    session.MenuOption = ReadMenuOption(console);
+    int option = static_cast<int>(session.MenuOption);
+    if (option == 0) ExitSequence(console);
+    console.ScreenTitle = OptionLabels[option - 1];
+    console.DrawTitleBar();
+    if (option == OptionCount) {
+      ProgramInfoPages(session);
+      continue;
+    }
+    do {
+      RunOptionScreen(session, option);
+    } while (session.RunAgainPrompt());
+  }
+}
+
+}  // namespace
+
+int RunProgram(Console& console, const std::filesystem::path& homeFile) {
+  try {
+    console.ArmEscTrap([&console] { ExitSequence(console); });
+    console.CreditLine = CreditLine;
+    console.StatusText = console.CreditLine;
+    Session session{console};
+    session.homeFile = homeFile;
+    session.RunAgainPrompt = [&console] { return RunAgainPrompt(console); };
+    LoadHomeStation(session.Home, session.homeFile);
+    MainMenuLoop(session);
+  } catch (const ProgramExit& exit) {
+    return exit.status;
+  }
+}
+
+}  // namespace qth
