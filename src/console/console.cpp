@@ -1,7 +1,7 @@
+#include "console.h"
+
 #include <algorithm>
 #include <cassert>
-
-#include "console.h"
 
 namespace qth {
 namespace {
@@ -61,7 +61,9 @@ void Console::StepBoundary() {
   }
 }
 
-void Console::Show() { terminal_.Present(screen_, row_, std::min(column_, ScreenColumns)); }
+void Console::Show() {
+  terminal_.Present(screen_, row_, std::min(column_, ScreenColumns));
+}
 
 void Console::ArmEscTrap(std::function<void()> onEsc) {
   onEsc_ = std::move(onEsc);
@@ -91,7 +93,8 @@ void Console::EndLine() {
   for (int r = top_; r < bottom_; ++r)
     for (int c = 1; c <= ScreenColumns; ++c) screen_.At(r, c) = screen_.At(r + 1, c);
   for (int c = 1; c <= ScreenColumns; ++c)
-    screen_.At(bottom_, c) = Cell{' ', static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)};
+    screen_.At(bottom_, c) =
+        Cell{' ', static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)};
 }
 
 void Console::PutChar(char ch) {
@@ -100,7 +103,8 @@ void Console::PutChar(char ch) {
     return;
   }
   if (column_ > ScreenColumns) EndLine();
-  screen_.At(row_, column_) = Cell{ch, static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)};
+  screen_.At(row_, column_) =
+      Cell{ch, static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)};
   ++column_;  // column 81 is the pending column: the move to the next row waits
 }
 
@@ -137,7 +141,9 @@ void Console::SetViewport(int top, int bottom) {
   Show();
 }
 
-void Console::ResetViewport() { SetViewport(1, ScreenRows); }
+void Console::ResetViewport() {
+  SetViewport(1, ScreenRows);
+}
 
 KeyCode Console::PollKey() {
   StepBoundary();

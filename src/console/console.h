@@ -22,9 +22,22 @@ inline constexpr int ScreenColumns = 80;
 
 // The sixteen colours of a PC text screen.
 enum Colour : std::uint8_t {
-  Black = 0, Blue = 1, Green = 2, Cyan = 3, Red = 4, Magenta = 5, Brown = 6, White = 7,
-  DarkGrey = 8, LightBlue = 9, LightGreen = 10, LightCyan = 11, LightRed = 12,
-  LightMagenta = 13, Yellow = 14, BrightWhite = 15,
+  Black = 0,
+  Blue = 1,
+  Green = 2,
+  Cyan = 3,
+  Red = 4,
+  Magenta = 5,
+  Brown = 6,
+  White = 7,
+  DarkGrey = 8,
+  LightBlue = 9,
+  LightGreen = 10,
+  LightCyan = 11,
+  LightRed = 12,
+  LightMagenta = 13,
+  Yellow = 14,
+  BrightWhite = 15,
 };
 inline constexpr int BackgroundColour = Blue;
 inline constexpr int TextColour = White;
@@ -120,6 +133,9 @@ class ScriptedTerminal : public Terminal {
   int Beeps() const { return static_cast<int>(beepTimes_.size()); }
   const std::vector<Millis>& BeepTimes() const { return beepTimes_; }
   int Presents() const { return presents_; }
+  // Keeps a copy of every screen shown from now on.
+  void RecordFrames() { recording_ = true; }
+  const std::vector<ScreenModel>& Frames() const { return frames_; }
   std::size_t KeysLeft() const { return keys_.size(); }
 
   void TakeKeys(std::deque<KeyEvent>& into) override;
@@ -135,6 +151,8 @@ class ScriptedTerminal : public Terminal {
   std::deque<KeyEvent> typed_;  // typed, not yet taken
   ScreenModel screen_;
   int cursorRow_ = 1, cursorColumn_ = 1, presents_ = 0;
+  bool recording_ = false;
+  std::vector<ScreenModel> frames_;
   std::vector<Millis> beepTimes_;
   Millis now_{0};
 };

@@ -24,7 +24,8 @@ std::string FormatPlain(double value, int precision, char exponentLetter) {
     int length = std::snprintf(buffer, sizeof buffer, "%.800e", magnitude);
     std::string_view printed(buffer, static_cast<std::size_t>(length));
     std::size_t e = printed.find('e');
-    std::string all = std::string(printed.substr(0, 1)) + std::string(printed.substr(2, e - 2));
+    std::string all(printed.substr(0, 1));
+    all += printed.substr(2, e - 2);
     int leadExponent = std::atoi(buffer + e + 1);
     std::string kept = all.substr(0, precision);
     if (all[precision] >= '5') {
@@ -45,28 +46,32 @@ std::string FormatPlain(double value, int precision, char exponentLetter) {
   int n = static_cast<int>(digits.size());
   if (exponent < -precision || exponent > precision || n + exponent > precision) {
     text += digits[0];
-    if (n > 1) text += "." + digits.substr(1);
+    if (n > 1) text.append(".").append(digits, 1);
     int shown = n - 1 + exponent;
     char power[16];
     std::snprintf(power, sizeof power, "%c%02d", shown < 0 ? '-' : '+', std::abs(shown));
     text += exponentLetter;
     text += power;
   } else if (n + exponent <= 0) {
-    text += "." + std::string(static_cast<std::size_t>(-(n + exponent)), '0') + digits;
+    text.append(".").append(static_cast<std::size_t>(-(n + exponent)), '0').append(digits);
   } else {
     int whole = n + exponent;
     if (exponent >= 0) {
-      text += digits + std::string(static_cast<std::size_t>(exponent), '0');
+      text.append(digits).append(static_cast<std::size_t>(exponent), '0');
     } else {
-      text += digits.substr(0, whole) + "." + digits.substr(whole);
+      text.append(digits, 0, whole).append(".").append(digits, whole);
     }
   }
-  return text + " ";
+  return text.append(" ");
 }
 
 }  // namespace
 
-std::string PlainNumberText(float value) { return FormatPlain(value, 7, 'E'); }
-std::string PlainNumberText(double value) { return FormatPlain(value, 16, 'D'); }
+std::string PlainNumberText(float value) {
+  return FormatPlain(value, 7, 'E');
+}
+std::string PlainNumberText(double value) {
+  return FormatPlain(value, 16, 'D');
+}
 
 }  // namespace qth

@@ -6,9 +6,13 @@ void ScriptedTerminal::Type(std::string_view characters) {
   for (char ch : characters) keys_.push_back(KeyEvent{KeyCode(1, ch)});
 }
 
-void ScriptedTerminal::Press(KeyCode code) { keys_.push_back(KeyEvent{std::move(code)}); }
+void ScriptedTerminal::Press(KeyCode code) {
+  keys_.push_back(KeyEvent{std::move(code)});
+}
 
-void ScriptedTerminal::PressEsc() { keys_.push_back(KeyEvent{{}, true}); }
+void ScriptedTerminal::PressEsc() {
+  keys_.push_back(KeyEvent{{}, true});
+}
 
 void ScriptedTerminal::TakeKeys(std::deque<KeyEvent>& into) {
   for (auto& key : typed_) into.push_back(std::move(key));
@@ -33,6 +37,7 @@ void ScriptedTerminal::Present(const ScreenModel& screen, int cursorRow, int cur
   cursorRow_ = cursorRow;
   cursorColumn_ = cursorColumn;
   ++presents_;
+  if (recording_) frames_.push_back(screen);
 }
 
 }  // namespace qth

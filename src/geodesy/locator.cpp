@@ -2,7 +2,11 @@
 
 namespace qth {
 
-std::string PositionToLocator(const Position&) { return "JJ00AA"; }
-Station LocatorToPosition(std::string_view) { return {}; }
+std::string PositionToLocator(const Position&) {
+  return "JJ00AA";
+}
+Station LocatorToPosition(std::string_view) {
+  return {};
+}
 
 }  // namespace qth

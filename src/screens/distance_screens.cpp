@@ -5,8 +5,12 @@ namespace qth {
 // Built with the distance computation; return at once until then.
 void LatLongDistanceScreen(Session&) {}
 void LocatorDistanceScreen(Session&) {}
-std::optional<StoredHome> StoredHomeOffer(Session&) { return std::nullopt; }
+std::optional<StoredHome> StoredHomeOffer(Session&) {
+  return std::nullopt;
+}
 void ShowPathResults(Console&, const PathResult&) {}
-std::string MaskedNumber(float, int) { return {}; }
+std::string MaskedNumber(float, int) {
+  return {};
+}
 
 }  // namespace qth

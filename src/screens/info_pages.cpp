@@ -69,9 +69,9 @@ const std::array<Page, 3> Pages = {{
     },
 }};
 
-constexpr std::array<const char*, 3> PagePrompts = {
-    "Press any key for next page", "Press any key for next page",
-    "Press any key to return to menu"};
+constexpr std::array<const char*, 3> PagePrompts = {"Press any key for next page",
+                                                    "Press any key for next page",
+                                                    "Press any key to return to menu"};
 
 void WritePage(Console& console, const Page& page) {
   console.MoveCursor(5, 1);

@@ -72,9 +72,12 @@ void DrawMainMenu(Console& console) {
   }
   console.SetColours(TextColour, BarColour);
   for (int i = 1; i <= n; ++i) {
-    std::string label = OptionLabels[i - 1];
+    std::string_view label = OptionLabels[i - 1];
+    std::string line = " ";
+    line += label;
+    line += RepeatChar(27 - static_cast<int>(label.size()), ' ');
     console.MoveCursor(10 + i, 28);
-    console.WriteLine(" " + label + RepeatChar(27 - static_cast<int>(label.size()), ' '));
+    console.WriteLine(line);
   }
 }
 
@@ -99,13 +102,21 @@ bool RunAgainPrompt(Console& console) {
 
 void RunOptionScreen(Session& session, int option) {
   switch (option) {
-    case 1: LatLongToLocatorScreen(session); break;
-    case 2: LocatorToLatLongScreen(session); break;
-    case 3: LatLongDistanceScreen(session); break;
-    case 4: LocatorDistanceScreen(session); break;
+    case 1:
+      LatLongToLocatorScreen(session);
+      break;
+    case 2:
+      LocatorToLatLongScreen(session);
+      break;
+    case 3:
+      LatLongDistanceScreen(session);
+      break;
+    case 4:
+      LocatorDistanceScreen(session);
+      break;
     case 5: {
-      StoreScreenContext store{session.console, session.fields, session.CurrentStation,
-                               session.ComputedLocator, session.Home, session.homeFile};
+      StoreScreenContext store{session.console,         session.fields, session.CurrentStation,
+                               session.ComputedLocator, session.Home,   session.homeFile};
       StoreHomeStationScreen(store);
       break;
     }

@@ -13,8 +13,8 @@ class ConsoleTest : public ::testing::Test {
 };
 
 TEST(CentreColumn, HalvesGoToTheEvenColumn) {
-  const std::pair<int, int> cases[] = {{66, 7}, {63, 8}, {58, 11}, {40, 20}, {35, 22},
-                                       {27, 26}, {19, 30}, {12, 34}, {1, 40}, {0, 40}};
+  const std::pair<int, int> cases[] = {{66, 7},  {63, 8},  {58, 11}, {40, 20}, {35, 22},
+                                       {27, 26}, {19, 30}, {12, 34}, {1, 40},  {0, 40}};
   for (auto [length, column] : cases)
     EXPECT_EQ(CentreColumn(std::string(length, 'x')), column) << length;
 }
@@ -107,8 +107,7 @@ TEST_F(ConsoleTest, TitleBarClearsTheWorkAreaAndCentresTheTitle) {
   console.WriteText("old");
   console.ScreenTitle = std::string(66, 'T');
   console.DrawTitleBar();
-  for (int row = 1; row <= 3; ++row)
-    EXPECT_EQ(screen().At(row, 1), (Cell{FullBlock, Brown, Blue}));
+  for (int row = 1; row <= 3; ++row) EXPECT_EQ(screen().At(row, 1), (Cell{FullBlock, Brown, Blue}));
   EXPECT_EQ(screen().At(2, 6).ch, FullBlock);
   EXPECT_EQ(screen().At(2, 7), (Cell{'T', Yellow, Brown}));
   EXPECT_EQ(screen().At(2, 73).ch, FullBlock);

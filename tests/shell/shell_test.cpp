@@ -1,0 +1,185 @@
+#include "shell.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "console.h"
+
+namespace qth {
+namespace {
+
+// Paints the menu screen as it must look, independently of the drawing code.
+ScreenModel ExpectedMenu() {
+  ScreenModel s;
+  auto paint = [&](int row, int column, std::string_view text, int fg, int bg) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+      s.At(row, column + static_cast<int>(i)) =
+          Cell{text[i], static_cast<std::uint8_t>(fg), static_cast<std::uint8_t>(bg)};
+  };
+  const std::string row80(80, FullBlock), blocks(33, FullBlock), blanks(80, ' ');
+  for (int r = 1; r <= 24; ++r) paint(r, 1, blanks, White, Blue);
+  for (int r = 1; r <= 3; ++r) paint(r, 1, row80, Brown, Blue);
+  paint(2, 7, MenuTitle, Yellow, Brown);
+  paint(5, 11, "This program converts latitude and longitude to Maidenhead", White, Blue);
+  paint(6, 8, "locators, and vice versa. It also finds distances and bearings.", White, Blue);
+  paint(7, 22, " Press <6> for further information.", White, Blue);
+  for (int r = 10; r <= 19; ++r) paint(r, 26, blocks, Black, Blue);
+  for (int r = 9; r <= 18; ++r) paint(r, 24, blocks, Brown, Blue);
+  paint(10, 25, " Select option by number       ", Yellow, Brown);
+  const char* labels[] = {"Lat/Long to Locator",         "Locator to Lat/Long",
+                          "Lat/Long to DX and Bearing",  "Locator to DX and Bearing",
+                          "Store Home Station Location", "Program Info"};
+  for (int i = 1; i <= 6; ++i) {
+    std::string number = " ";
+    number += static_cast<char>('0' + i);
+    paint(10 + i, 25, number + " ", Yellow, Brown);
+    std::string label = " ";
+    label += labels[i - 1];
+    paint(10 + i, 28, label + std::string(28 - label.size(), ' '), White, Brown);
+  }
+  paint(17, 25, " ESC at any time to quit       ", Yellow, Brown);
+  paint(24, 1, row80, Brown, Blue);
+  paint(24, CentreColumn(CreditLine), CreditLine, Yellow, Brown);
+  return s;
+}
+
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("qth-shell-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  // Runs the program until it ends (its status) or waits for more keys (-1).
+  int Run() {
+    try {
+      return RunProgram(console, dir / "QTHGR30.DAT");
+    } catch (const ScriptExhausted&) {
+      return -1;
+    }
+  }
+
+  std::filesystem::path dir;
+  ScriptedTerminal term;
+  Console console{term};
+};
+
+void ExpectScreen(const ScreenModel& actual, const ScreenModel& expected) {
+  for (int r = 1; r <= 24; ++r)
+    for (int c = 1; c <= 80; ++c) {
+      const Cell &a = actual.At(r, c), &e = expected.At(r, c);
+      ASSERT_TRUE(a.ch == e.ch && a.bg == e.bg && (a.ch == ' ' || a.fg == e.fg))
+          << "row " << r << " column " << c << ": '" << a.ch << "' " << int(a.fg) << "/"
+          << int(a.bg) << ", expected '" << e.ch << "' " << int(e.fg) << "/" << int(e.bg);
+    }
+}
+
+TEST_F(ShellTest, MenuMatchesItsLayoutCellByCell) {
+  EXPECT_EQ(Run(), -1);
+  ExpectScreen(term.Screen(), ExpectedMenu());
+  EXPECT_EQ(term.Screen().At(25, 1), Cell{});  // row 25 is never touched
+  EXPECT_EQ(term.Beeps(), 0);
+}
+
+TEST_F(ShellTest, KeysThatAreNoOptionBeepOnceEachAndChangeNothing) {
+  term.Type("7a \r9");
+  term.Press(ExtendedKey(scan::F1));
+  term.Press("\x1b");  // Shift+Esc is an ordinary key
+  EXPECT_EQ(Run(), -1);
+  EXPECT_EQ(term.Beeps(), 7);
+  ExpectScreen(term.Screen(), ExpectedMenu());
+}
+
+TEST_F(ShellTest, ChosenOptionTitlesTheScreenAndRunsAgainOnReturn) {
+  term.Type("1");
+  EXPECT_EQ(Run(), -1);
+  EXPECT_EQ(term.Screen().Text(2, 30, 19), "Lat/Long to Locator");
+  EXPECT_EQ(term.Screen().Text(24, 20, 40), RunAgainText);
+}
+
+TEST_F(ShellTest, RunAgainLoopRepeatsOnReturnAndOtherwiseRedrawsTheMenu) {
+  term.Type("5\r");
+  EXPECT_EQ(Run(), -1);
+  EXPECT_EQ(term.Screen().Text(2, 26, 27), "Store Home Station Location");
+  EXPECT_EQ(term.Screen().Text(24, 20, 40), RunAgainText);
+}
+
+TEST_F(ShellTest, AnyOtherKeyAtTheRunAgainPromptReturnsToTheMenu) {
+  term.Type("2x");
+  EXPECT_EQ(Run(), -1);
+  ExpectScreen(term.Screen(), ExpectedMenu());
+}
+
+TEST_F(ShellTest, ProgramInfoShowsThreePagesAndReturnsStraightToTheMenu) {
+  term.Type("6");
+  EXPECT_EQ(Run(), -1);
+  EXPECT_EQ(term.Screen().Text(2, 34, 12), "Program Info");
+  EXPECT_EQ(term.Screen().Text(5, 1, 16), "      FEATURES: ");
+  EXPECT_EQ(term.Screen().Text(24, 26, 27), "Press any key for next page");
+  term.Type("a");
+  term.Press(ExtendedKey(scan::Up));
+  EXPECT_EQ(Run(), -1);
+}
+
+TEST_F(ShellTest, ProgramInfoPagesFitTheWorkAreaWithoutScrolling) {
+  term.Type("6");
+  term.RecordFrames();
+  term.Type("xx\r");
+  EXPECT_EQ(Run(), -1);
+  ExpectScreen(term.Screen(), ExpectedMenu());
+  // The last frame of each page, just before its prompt replaced the credit line.
+  int pagesSeen = 0;
+  for (const auto& frame : term.Frames()) {
+    std::string status = frame.Text(24, 1);
+    if (status.find("Press any key") == std::string::npos) continue;
+    if (frame.Text(5, 7, 9) == "FEATURES:" || frame.Text(5, 7, 20) == "MAIDENHEAD LOCATORS:" ||
+        frame.Text(5, 7, 34) == "STORING DEFAULT HOME STATION DATA:")
+      ++pagesSeen;
+    for (int r = 5; r <= 23; ++r)
+      EXPECT_EQ(frame.Text(r, 75, 6), "      ") << "row " << r << " too long";
+  }
+  EXPECT_GE(pagesSeen, 3);
+}
+
+TEST_F(ShellTest, KeyZeroEndsWithTheSweepAndStatusZero) {
+  term.RecordFrames();
+  term.Type("0");
+  EXPECT_EQ(Run(), 0);
+  // Twelve blue bands, then twelve black ones, each two rows wider.
+  std::vector<std::pair<int, int>> bands;
+  for (const auto& frame : term.Frames()) {
+    int top = 0, bottom = 0;
+    for (int r = 1; r <= 24; ++r) {
+      bool cleared = frame.Text(r, 1) == std::string(80, ' ') && frame.At(r, 1).bg == Black;
+      if (cleared && !top) top = r;
+      if (cleared) bottom = r;
+    }
+    if (top && (bands.empty() || bands.back() != std::make_pair(top, bottom)))
+      bands.emplace_back(top, bottom);
+  }
+  ASSERT_GE(bands.size(), 12u);
+  for (int b = 1; b <= 12; ++b) EXPECT_EQ(bands[b - 1], std::make_pair(13 - b, 12 + b));
+  EXPECT_LT(term.Now(), Millis(1000));
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 80; ++c) ASSERT_EQ(term.Screen().At(r, c), (Cell{' ', White, Black}));
+  EXPECT_EQ(term.CursorRow(), 1);
+  EXPECT_EQ(term.CursorColumn(), 1);
+}
+
+TEST_F(ShellTest, EscEndsTheProgramFromEveryState) {
+  for (const char* keys : {"", "1", "6", "6a"}) {
+    ScriptedTerminal t;
+    Console c{t};
+    t.Type(keys);
+    t.PressEsc();
+    EXPECT_EQ(RunProgram(c, dir / "QTHGR30.DAT"), 0) << keys;
+    EXPECT_EQ(t.Screen().At(12, 1), (Cell{' ', White, Black}));
+  }
+}
+
+}  // namespace
+}  // namespace qth
