@@ -30,11 +30,17 @@ struct FormOrigin {
   int column = 1;
 };
 
-// Reads one number into an underlined field at the cursor.
+// Reads one number into an underlined field at the cursor, judging each key
+// as typed: a key that breaks a rule or takes the value past FieldUpperLimit
+// beeps and empties the field. Returns with EnteredValue, DecimalPointTyped
+// and the cursor at column 1 of the next row. EntryText holds the keys taken,
+// a closing RETURN included; EntryCount does not count it.
 void ReadNumberField(Console& console, EntryFields& fields);
 // Reads one key of fields.ChoiceSet, shown at the cursor, left in EntryText.
 void ReadChoiceKey(Console& console, EntryFields& fields);
-// Reads up to FieldWidth locator characters at the cursor, upper case.
+// Reads 1 to FieldWidth locator characters at the cursor, each checked
+// against LocatorLowBounds/LocatorHighBounds at its position, into EntryText
+// in upper case; the caller refuses lengths it cannot use.
 void ReadLocatorField(Console& console, EntryFields& fields);
 
 void ShowLocatorHints(Console& console);
