@@ -94,22 +94,32 @@ TEST_F(ShellTest, KeysThatAreNoOptionBeepOnceEachAndChangeNothing) {
   ExpectScreen(term.Screen(), ExpectedMenu());
 }
 
-TEST_F(ShellTest, ChosenOptionTitlesTheScreenAndRunsAgainOnReturn) {
+// RETURN in every number field and a letter for each hemisphere: one pass of option 1.
+constexpr const char* NullStation = "\r\r\rN\r\r\rE";
+
+TEST_F(ShellTest, ChosenOptionTitlesTheScreenAndAsksToRunAgain) {
   term.Type("1");
+  term.Type(NullStation);
   EXPECT_EQ(Run(), -1);
   EXPECT_EQ(term.Screen().Text(2, 30, 19), "Lat/Long to Locator");
   EXPECT_EQ(term.Screen().Text(24, 20, 40), RunAgainText);
 }
 
-TEST_F(ShellTest, RunAgainLoopRepeatsOnReturnAndOtherwiseRedrawsTheMenu) {
-  term.Type("5\r");
+TEST_F(ShellTest, ReturnAtTheRunAgainPromptRunsTheSameOptionAfresh) {
+  term.Type("1");
+  term.Type(NullStation);
+  term.Type("\r");
   EXPECT_EQ(Run(), -1);
-  EXPECT_EQ(term.Screen().Text(2, 26, 27), "Store Home Station Location");
-  EXPECT_EQ(term.Screen().Text(24, 20, 40), RunAgainText);
+  EXPECT_EQ(term.Screen().Text(2, 30, 19), "Lat/Long to Locator");
+  EXPECT_EQ(term.Screen().Text(20, 1, 8), "        ");  // the last locator is gone
+  EXPECT_EQ(term.Screen().Text(11, 25, 5), "_____");
+  EXPECT_EQ(term.Screen().Text(24, 1, 80).find("<RETURN>"), std::string::npos);
 }
 
 TEST_F(ShellTest, AnyOtherKeyAtTheRunAgainPromptReturnsToTheMenu) {
-  term.Type("2x");
+  term.Type("1");
+  term.Type(NullStation);
+  term.Type("x");
   EXPECT_EQ(Run(), -1);
   ExpectScreen(term.Screen(), ExpectedMenu());
 }
@@ -171,7 +181,7 @@ TEST_F(ShellTest, KeyZeroEndsWithTheSweepAndStatusZero) {
 }
 
 TEST_F(ShellTest, EscEndsTheProgramFromEveryState) {
-  for (const char* keys : {"", "1", "6", "6a"}) {
+  for (const char* keys : {"", "1", "137", "1\r\r\rN\r\r\rE", "6", "6a"}) {
     ScriptedTerminal t;
     Console c{t};
     t.Type(keys);
