@@ -1,16 +1,202 @@
-#include "screens.h"
+#include <cstdio>
+#include <string>
+
+#include "screen_parts.h"
 
 namespace qth {
+namespace {
 
-// Built with the distance computation; return at once until then.
-void LatLongDistanceScreen(Session&) {}
-void LocatorDistanceScreen(Session&) {}
-std::optional<StoredHome> StoredHomeOffer(Session&) {
-  return std::nullopt;
+const std::string MessageBlanks(79, ' ');
+
+bool SamePlace(const Position& a, const Position& b) {
+  return ArcSecondsToRadians(a.lat) == ArcSecondsToRadians(b.lat) &&
+         ArcSecondsToRadians(a.lon) == ArcSecondsToRadians(b.lon);
 }
-void ShowPathResults(Console&, const PathResult&) {}
-std::string MaskedNumber(float, int) {
-  return {};
+
+}  // namespace
+
+std::string MaskedNumber(float value, int digitPositions) {
+  // The exact decimal expansion, so that the digit deciding the rounding is
+  // the value's own and not that of an earlier rounding.
+  char buffer[512];
+  std::snprintf(buffer, sizeof buffer, "%.200f", static_cast<double>(value));
+  std::string text = buffer;
+  bool negative = text[0] == '-';
+  if (negative) text.erase(0, 1);
+  std::size_t point = text.find('.');
+  std::string digits = text.substr(0, point);
+  digits += text[point + 1];
+  if (text[point + 2] >= '5') {
+    int i = static_cast<int>(digits.size()) - 1;
+    while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+    if (i < 0) {
+      digits.insert(digits.begin(), '1');
+    } else {
+      ++digits[i];
+    }
+  }
+  std::string whole = digits.substr(0, digits.size() - 1);
+  whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size() - 1));
+  std::string shown = negative ? "-" : "";
+  shown.append(whole).append(".").append(1, digits.back());
+  int needed = static_cast<int>(shown.size()) - 2;
+  if (needed <= digitPositions) return shown.insert(0, digitPositions - needed, ' ');
+  // A value too wide for its mask is still shown whole, flagged by a "%".
+  std::string flagged = "%";
+  if (needed - digitPositions < 5) return flagged.append(shown);
+  std::string plain = PlainNumberText(value);
+  return flagged.append(plain, negative ? 0 : 1, plain.size() - (negative ? 1 : 2));
+}
+
+void ShowPathResults(Console& console, const PathResult& result) {
+  console.MoveCursor(21, 1);
+  console.WriteLine("SHORT PATH");
+  console.MoveCursor(22, 1);
+  console.WriteText(MaskedNumber(result.shortPath, 5));
+  console.WriteLine(" km");
+  console.MoveCursor(21, 25);
+  console.WriteLine("LONG PATH");
+  console.MoveCursor(22, 25);
+  console.WriteText(MaskedNumber(result.longPath, 5));
+  console.WriteLine(" km");
+  console.MoveCursor(21, 52);
+  console.WriteLine("GREAT CIRCLE BEARING");
+  console.MoveCursor(22, 52);
+  console.WriteText(MaskedNumber(result.bearing, 3));
+  console.WriteLine(" degrees");
+  console.SetViewport(5, 23);
+}
+
+std::optional<StoredHome> StoredHomeOffer(Session& session) {
+  Console& console = session.console;
+  ShowHomeStation(console, session.MenuOption, session.Home);
+  console.ErrorBeep();
+  console.MoveCursor(22, 1);
+  console.WriteLine("The above default station co-ordinates are already stored on disc.");
+  console.StatusText = "<E> Enter new data   <ANY OTHER KEY> Use above data";
+  console.DrawStatusLine();
+  KeyCode key = console.WaitKey();
+  console.MoveCursor(22, 1);
+  console.WriteLine(MessageBlanks);
+  console.StatusText = console.CreditLine;
+  console.DrawStatusLine();
+  if (key == "E" || key == "e") return std::nullopt;
+  return StoredHome{HomeStationPosition(session.Home), session.Home.Locator};
+}
+
+namespace {
+
+StoredHome EnterHomeByCoordinates(Session& session) {
+  Console& console = session.console;
+  console.SetViewport(11, 23);
+  console.ClearViewport();
+  console.SetViewport(9, 23);
+  FormOrigin origin{11, 1};
+  ReadCoordinateForm(console, session.fields, origin, session.CurrentStation);
+  session.ComputedLocator = PositionToLocator(session.CurrentStation.position);
+  WriteLocatorLine(console, 19, 1, session.ComputedLocator);
+  return StoredHome{session.CurrentStation.position, session.ComputedLocator};
+}
+
+Position EnterDxByCoordinates(Session& session) {
+  Console& console = session.console;
+  console.MoveCursor(9, 41);
+  console.WriteLine("DX STATION");
+  console.MoveCursor(22, 1);
+  console.WriteLine(MessageBlanks);
+  for (int row = 11; row <= 21; ++row) {
+    console.MoveCursor(row, 41);
+    console.WriteLine(std::string(38, ' '));
+  }
+  FormOrigin origin{11, 41};
+  ReadCoordinateForm(console, session.fields, origin, session.CurrentStation);
+  session.ComputedLocator = PositionToLocator(session.CurrentStation.position);
+  WriteLocatorLine(console, 19, 41, session.ComputedLocator);
+  return session.CurrentStation.position;
+}
+
+// The home header, and the stored home station when the user keeps it.
+std::optional<StoredHome> BeginHomeStation(Session& session) {
+  Console& console = session.console;
+  console.SetViewport(9, 23);
+  console.ClearViewport();
+  console.MoveCursor(9, 1);
+  console.WriteLine("HOME STATION");
+  if (!session.Home.Known) return std::nullopt;
+  return StoredHomeOffer(session);
+}
+
+StoredHome EnterHomeByLocator(Session& session) {
+  Console& console = session.console;
+  for (;;) {
+    console.SetViewport(9, 23);
+    console.ClearViewport();
+    console.MoveCursor(9, 1);
+    console.WriteLine("HOME STATION");
+    ReadLocatorAt(session, 11, 1);
+    if (IsLocatorLength(session.fields)) break;
+    console.ErrorBeep();
+  }
+  std::string locator = session.fields.EntryText;
+  session.CurrentStation = LocatorToPosition(locator);
+  ShowLatLong(console, session.CurrentStation, FormOrigin{11, 1});
+  return StoredHome{session.CurrentStation.position, locator};
+}
+
+std::string EnterDxLocator(Session& session, const std::string& homeLocator) {
+  Console& console = session.console;
+  for (;;) {
+    console.MoveCursor(9, 41);
+    console.WriteLine(std::string(39, ' '));
+    console.MoveCursor(9, 41);
+    console.WriteLine("DX STATION");
+    for (;;) {
+      console.MoveCursor(11, 41);
+      console.WriteLine(std::string(32, ' '));
+      ReadLocatorAt(session, 11, 41);
+      // The same text is refused before its length is judged.
+      if (session.fields.EntryText != homeLocator) break;
+      console.ErrorBeep();
+    }
+    if (IsLocatorLength(session.fields)) return session.fields.EntryText;
+    console.ErrorBeep();
+  }
+}
+
+}  // namespace
+
+void LatLongDistanceScreen(Session& session) {
+  Console& console = session.console;
+  ShowCoordinateHints(console);
+  std::optional<StoredHome> home = BeginHomeStation(session);
+  if (!home) home = EnterHomeByCoordinates(session);
+  const HomePath homePath = BeginPathResult(home->position);
+  for (;;) {
+    Position dx = EnterDxByCoordinates(session);
+    if (!SamePlace(home->position, dx)) {
+      ShowPathResults(console, FinishPathResult(homePath, dx));
+      return;
+    }
+    console.ErrorBeep();
+    console.MoveCursor(22, 1);
+    console.WriteLine("The two locations must be different!");
+    if (!session.RunAgainPrompt()) {
+      console.SetViewport(5, 23);
+      return;
+    }
+  }
+}
+
+void LocatorDistanceScreen(Session& session) {
+  Console& console = session.console;
+  ShowLocatorHints(console);
+  std::optional<StoredHome> home = BeginHomeStation(session);
+  if (!home) home = EnterHomeByLocator(session);
+  const HomePath homePath = BeginPathResult(home->position);
+  std::string dxLocator = EnterDxLocator(session, home->locator);
+  session.CurrentStation = LocatorToPosition(dxLocator);
+  ShowLatLong(console, session.CurrentStation, FormOrigin{10, 41});
+  ShowPathResults(console, FinishPathResult(homePath, session.CurrentStation.position));
 }
 
 }  // namespace qth
