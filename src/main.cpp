@@ -1,3 +1,4 @@
+#include <clocale>
 #include <cstdio>
 #include <string>
 
@@ -12,6 +13,9 @@ int main() {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
+  // Numbers are read and written with a decimal point whatever the user's
+  // locale says, or "12.5" would stop at the 12 under a decimal comma.
+  std::setlocale(LC_NUMERIC, "C");
   int status = 0;
   {
     qth::Console console(*terminal);
