@@ -1,8 +1,138 @@
 #include "entry.h"
 
 namespace qth {
+namespace {
 
-void ShowCoordinateHints(Console&) {}
-void ReadCoordinateForm(Console&, EntryFields&, FormOrigin&, Station&) {}
+// The degrees, minutes and seconds of one angle as the number fields give
+// them, in single precision; the latitude block and then the longitude
+// block use the same three.
+struct DmsWorkingValues {
+  float degrees = 0;
+  float minutes = 0;
+  float seconds = 0;
+};
+
+constexpr int LabelColumn = 11;  // "Degrees", "Minutes", "Seconds"
+constexpr int FieldColumn = 24;  // first cell of each number field and of the answers
+constexpr float MinuteLimit = 59.99f;
+// Latitudes stop short of the pole, where bearings lose their meaning.
+constexpr float PoleDegrees = 90;
+constexpr float CappedDegrees = 89;
+constexpr float CappedMinutes = 59;
+
+void WriteAt(Console& console, int row, int column, std::string_view text) {
+  console.MoveCursor(row, column);
+  console.WriteText(text);
+}
+
+void WriteLineAt(Console& console, int row, int column, std::string_view text) {
+  console.MoveCursor(row, column);
+  console.WriteLine(text);
+}
+
+float ReadNumberAt(Console& console, EntryFields& fields, int row, int column) {
+  console.MoveCursor(row, column);
+  ReadNumberField(console, fields);
+  return fields.EnteredValue;
+}
+
+// 90 degrees is shown and kept as 89 degrees 59 minutes. The typed text is
+// wiped first: leading zeros ("00090") would otherwise show past the 89.
+void ShowPoleCap(Console& console, const EntryFields& fields, int row, int column) {
+  WriteAt(console, row, column + FieldColumn, RepeatChar(fields.FieldWidth, ' '));
+  // The plain number's leading blank falls just before the field.
+  WriteLineAt(console, row, column + FieldColumn - 1, PlainNumberText(CappedDegrees));
+  WriteLineAt(console, row + 1, column + FieldColumn - 1, PlainNumberText(CappedMinutes));
+  WriteLineAt(console, row + 2, column + FieldColumn, "0");
+}
+
+// A decimal point in the degrees or the minutes makes that the whole angle.
+DmsWorkingValues ReadDmsBlock(Console& console, EntryFields& fields, const FormOrigin& origin) {
+  const int r = origin.row, c = origin.column;
+  WriteLineAt(console, r, c + LabelColumn, "Degrees");
+  WriteLineAt(console, r + 1, c + LabelColumn, "Minutes");
+  WriteLineAt(console, r + 2, c + LabelColumn, "Seconds");
+  DmsWorkingValues dms;
+  dms.degrees = ReadNumberAt(console, fields, r, c + FieldColumn);
+  if (dms.degrees == fields.FieldUpperLimit && dms.degrees == PoleDegrees) {
+    dms = {CappedDegrees, CappedMinutes, 0};
+    ShowPoleCap(console, fields, r, c);
+    return dms;
+  }
+  if (fields.DecimalPointTyped) {
+    WriteLineAt(console, r + 1, c + FieldColumn, "0");
+    WriteLineAt(console, r + 2, c + FieldColumn, "0");
+    return dms;
+  }
+  fields.FieldUpperLimit = MinuteLimit;
+  dms.minutes = ReadNumberAt(console, fields, r + 1, c + FieldColumn);
+  if (fields.DecimalPointTyped) {
+    WriteLineAt(console, r + 2, c + FieldColumn, "0");
+    return dms;
+  }
+  fields.FieldUpperLimit = MinuteLimit;
+  dms.seconds = ReadNumberAt(console, fields, r + 2, c + FieldColumn);
+  return dms;
+}
+
+// The working values are widened exactly and summed wider still, so 0.1
+// degrees gives the seconds of arc of the single-precision 0.1, not 360.
+ArcSeconds DmsToArcSeconds(const DmsWorkingValues& dms) {
+  const long double seconds = static_cast<long double>(dms.seconds) +
+                              60.0L * static_cast<long double>(dms.minutes) +
+                              3600.0L * static_cast<long double>(dms.degrees);
+  return static_cast<ArcSeconds>(seconds);
+}
+
+DmsParts ToDmsParts(const DmsWorkingValues& dms, char hemisphere) {
+  return {dms.degrees, dms.minutes, dms.seconds, hemisphere};
+}
+
+// Asks for the hemisphere on the row below the block, blanked from the
+// form's own column so that a form in the right half leaves the left alone.
+char ReadHemisphere(Console& console, EntryFields& fields, const FormOrigin& origin,
+                    std::string_view prompt, std::string_view choices) {
+  const int row = origin.row + 3;
+  WriteLineAt(console, row, origin.column, RepeatChar(ScreenColumns - origin.column, ' '));
+  WriteAt(console, row, origin.column, prompt);
+  fields.ChoiceSet = choices;
+  ReadChoiceKey(console, fields);
+  const char answer = fields.EntryText[0];
+  return answer >= 'a' && answer <= 'z' ? static_cast<char>(answer - 32) : answer;
+}
+
+}  // namespace
+
+void ShowCoordinateHints(Console& console) {
+  console.HintLines = {"If your Degree or Minute entry includes a decimal point, the program",
+                       "accepts the entry as complete and does not ask for the remaining",
+                       "values.  A null entry (just pressing RETURN) gives a value of zero."};
+  console.ShowHintLines();
+}
+
+void ReadCoordinateForm(Console& console, EntryFields& fields, FormOrigin& origin,
+                        Station& current) {
+  WriteAt(console, origin.row, origin.column, "Latitude:");
+  fields.FieldLowerLimit = 0;
+  fields.FieldUpperLimit = 90;
+  fields.FieldWidth = 5;
+  const DmsWorkingValues lat = ReadDmsBlock(console, fields, origin);
+  current.lat = ToDmsParts(lat, 'N');
+  current.position.lat = DmsToArcSeconds(lat);
+  current.lat.hemisphere =
+      ReadHemisphere(console, fields, origin, "North or South (N/S)  ? ", "NnSs");
+  if (current.lat.hemisphere == 'S') current.position.lat = -current.position.lat;
+
+  origin.row += 4;
+  WriteAt(console, origin.row, origin.column, "Longitude:");
+  fields.FieldLowerLimit = 0;
+  fields.FieldUpperLimit = 180;
+  const DmsWorkingValues lon = ReadDmsBlock(console, fields, origin);
+  current.lon = ToDmsParts(lon, 'E');
+  current.position.lon = DmsToArcSeconds(lon);
+  current.lon.hemisphere =
+      ReadHemisphere(console, fields, origin, "East or West (E/W)    ? ", "EeWw");
+  if (current.lon.hemisphere == 'W') current.position.lon = -current.position.lon;
+}
 
 }  // namespace qth

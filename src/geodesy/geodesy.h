@@ -3,6 +3,7 @@
 // draws or reads keys.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -39,7 +40,14 @@ struct Station {
   friend bool operator==(const Station&, const Station&) = default;
 };
 
-// The six-character locator of a position.
+// The character code of digit 0 at each locator position, in locator order:
+// field letters, square digits, subsquare letters, longitude first.
+inline constexpr std::array<int, 6> LocatorBaseCodes{65, 65, 48, 48, 65, 65};
+
+// The six-character locator of a position. A point on a cell boundary belongs
+// to the cell north and east of it, except on 180 degrees east, which belongs
+// to the cells west of it; a longitude past 180 degrees gets the locator of
+// the same meridian a whole turn back.
 std::string PositionToLocator(const Position& position);
 
 // The centre of a four-character square or six-character subsquare; lower
