@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <functional>
 
 #include "storage.h"
 #include "storage_test_support.h"
@@ -199,20 +197,6 @@ TEST_F(HomeStationFileTest, SaveReplacesTheWholeFileAndLeavesNothingElse) {
                                                              std::filesystem::perms::group_read);
 }
 
-// Runs `action` with files limited to `bytes`, the way a full disc cuts a
-// write short; root cannot override this limit as it can permissions.
-void WithFileSizeLimit(rlim_t bytes, const std::function<void()>& action) {
-  rlimit saved{};
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  auto previous = ::signal(SIGXFSZ, SIG_IGN);
-  rlimit limited = saved;
-  limited.rlim_cur = bytes;
-  ::setrlimit(RLIMIT_FSIZE, &limited);
-  action();
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  ::signal(SIGXFSZ, previous);
-}
-
 TEST_F(HomeStationFileTest, AFailedSaveLeavesTheOldFileAndNoTemporary) {
   const std::string old = MelbourneFile();
   HomeStation other = Melbourne();
@@ -220,7 +204,10 @@ TEST_F(HomeStationFileTest, AFailedSaveLeavesTheOldFileAndNoTemporary) {
   other.Locator = "QM27LO";
 
   WriteBytes(file, old);
-  WithFileSizeLimit(20, [&] { EXPECT_FALSE(SaveHomeStationFile(other, file)) << "disc full"; });
+  {
+    FileSizeLimit discFull(20);
+    EXPECT_FALSE(SaveHomeStationFile(other, file)) << "disc full";
+  }
   EXPECT_EQ(ReadBytes(file), old);
   EXPECT_EQ(EntriesOf(dir.path()), std::set<std::string>{"QTHGR30.DAT"});
 

@@ -2,6 +2,8 @@
 // most cases use.
 #pragma once
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -76,5 +78,28 @@ inline bool SameRecord(const HomeStation& a, const HomeStation& b) {
          a.LonSeconds == b.LonSeconds && a.LonHemisphere == b.LonHemisphere &&
          a.Locator == b.Locator;
 }
+
+// Files limited to a few bytes while it lives, the way a full disc cuts a
+// write short; root cannot override this limit as it can permissions.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved_;
+    limited.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    ::signal(SIGXFSZ, previous_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  sighandler_t previous_ = SIG_DFL;
+};
 
 }  // namespace qth::testing_support
