@@ -152,6 +152,20 @@ bool ReadAngle(ItemReader& reader, float& degrees, float& minutes, float& second
   return true;
 }
 
+std::optional<std::string> ReadUpToLimit(int fd) {
+  std::string data(MostBytesRead, '\0');
+  std::size_t got = 0;
+  while (got < data.size()) {
+    ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  data.resize(got);
+  return data;
+}
+
 // The contents of the file, or nothing when it cannot be made or read.
 std::optional<std::string> ReadOrCreate(const std::filesystem::path& file) {
   // Creating leaves a present file as it is; O_NONBLOCK keeps a FIFO put in
@@ -160,21 +174,7 @@ std::optional<std::string> ReadOrCreate(const std::filesystem::path& file) {
   if (fd < 0) return std::nullopt;
   struct stat info {};
   std::optional<std::string> bytes;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    std::string data(MostBytesRead, '\0');
-    std::size_t got = 0;
-    for (;;) {
-      ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) break;
-      got += static_cast<std::size_t>(n);
-      if (n == 0 || got == data.size()) {
-        data.resize(got);
-        bytes = std::move(data);
-        break;
-      }
-    }
-  }
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) bytes = ReadUpToLimit(fd);
   ::close(fd);
   return bytes;
 }
