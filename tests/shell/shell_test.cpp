@@ -191,5 +191,27 @@ TEST_F(ShellTest, EscEndsTheProgramFromEveryState) {
   }
 }
 
+TEST_F(ShellTest, AStoredHomeStationIsOfferedAtOnceAndAfterARestart) {
+  term.Type("5");
+  term.Type("37\r48\r30\rS144\r58\r0\rE");
+  term.Type("S");
+  term.Type("x");  // back to the menu
+  term.Type("4");
+  EXPECT_EQ(Run(), -1);
+  EXPECT_EQ(term.Screen().Text(11, 1, 30), "Locator:                QF22LE");
+  EXPECT_EQ(term.Screen().Text(22, 1, 20), "The above default st");
+
+  ScriptedTerminal again;
+  Console restarted{again};
+  again.Type("3");
+  try {
+    RunProgram(restarted, dir / "QTHGR30.DAT");
+  } catch (const ScriptExhausted&) {
+  }
+  EXPECT_EQ(again.Screen().Text(19, 1, 30), "Locator:                QF22LE");
+  EXPECT_EQ(again.Screen().Text(13, 12, 15), "Seconds      30");
+  EXPECT_EQ(again.Beeps(), 1);
+}
+
 }  // namespace
 }  // namespace qth
