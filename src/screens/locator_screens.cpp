@@ -49,12 +49,6 @@ bool IsLocatorLength(const EntryFields& fields) {
   return fields.EntryCount == 4 || fields.EntryCount == 6;
 }
 
-void WriteLocatorLine(Console& console, int row, int column, const std::string& locator) {
-  console.MoveCursor(row, column);
-  console.WriteText(LocatorLabel);
-  console.WriteLine(locator);
-}
-
 void LatLongToLocatorScreen(Session& session) {
   Console& console = session.console;
   ShowCoordinateHints(console);

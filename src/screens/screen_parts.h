@@ -11,6 +11,5 @@ namespace qth {
 void ReadLocatorAt(Session& session, int row, int column);
 // Only four- and six-character locators name a square or subsquare.
 bool IsLocatorLength(const EntryFields& fields);
-void WriteLocatorLine(Console& console, int row, int column, const std::string& locator);
 
 }  // namespace qth

@@ -37,8 +37,8 @@ void WriteAngleBlock(Console& console, int row, std::string_view heading, float 
 
 }  // namespace
 
-void WriteLocatorLine(Console& console, int row, std::string_view locator) {
-  WriteAt(console, row, 1, LocatorLabel, false);
+void WriteLocatorLine(Console& console, int row, int column, std::string_view locator) {
+  WriteAt(console, row, column, LocatorLabel, false);
   console.WriteLine(locator);
 }
 
@@ -58,12 +58,12 @@ void ShowHomeStation(Console& console, float menuOption, const HomeStation& home
   // lines up with the DX block beside it.
   const bool locatorFirst = menuOption == 4;
   const int base = locatorFirst ? 12 : 11;
-  if (locatorFirst) WriteLocatorLine(console, 11, home.Locator);
+  if (locatorFirst) WriteLocatorLine(console, 11, 1, home.Locator);
   WriteAngleBlock(console, base, "Latitude:", home.LatDegrees, home.LatMinutes, home.LatSeconds,
                   "North or South          ", home.LatHemisphere);
   WriteAngleBlock(console, base + 4, "Longitude:", home.LonDegrees, home.LonMinutes,
                   home.LonSeconds, "East or West            ", home.LonHemisphere);
-  if (!locatorFirst) WriteLocatorLine(console, base + 8, home.Locator);
+  if (!locatorFirst) WriteLocatorLine(console, base + 8, 1, home.Locator);
 }
 
 }  // namespace qth

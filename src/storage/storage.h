@@ -35,9 +35,9 @@ bool ReadHomeStationText(std::string_view bytes, HomeStation& home);
 
 Position HomeStationPosition(const HomeStation& home);
 void ShowHomeStation(Console& console, float menuOption, const HomeStation& home);
-// "Locator:" and its sixteen blanks at column 1 of `row`, the locator in
-// columns 25 to 30, and the line ended.
-void WriteLocatorLine(Console& console, int row, std::string_view locator);
+// "Locator:" and its sixteen blanks at (row, column), the locator in the
+// 24 columns after, and the line ended.
+void WriteLocatorLine(Console& console, int row, int column, std::string_view locator);
 
 // The screen of menu option 5.
 struct StoreScreenContext {

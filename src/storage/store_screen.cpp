@@ -44,7 +44,7 @@ void EnterStation(StoreScreenContext& context) {
   FormOrigin origin{11, 1};
   ReadCoordinateForm(console, context.fields, origin, context.currentStation);
   context.computedLocator = PositionToLocator(context.currentStation.position);
-  WriteLocatorLine(console, origin.row + 5, context.computedLocator);
+  WriteLocatorLine(console, origin.row + 5, origin.column, context.computedLocator);
 }
 
 HomeStation StationToStore(const StoreScreenContext& context) {
