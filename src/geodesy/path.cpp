@@ -17,11 +17,11 @@ constexpr double kPolarRadius = 6356;       // km
 
 // (b/a)^2: flattens the tangent of a geodetic latitude into that of the
 // geocentric one, and gives the eccentricity of every section.
-const double kQ =
+constexpr double kQ =
     static_cast<double>(static_cast<Extended>(kPolarRadius) * kPolarRadius /
                         (static_cast<Extended>(kEquatorialRadius) * kEquatorialRadius));
 // The latitude conversion uses (b/a)^2 in single precision.
-const float kQSingle = static_cast<float>(kQ);
+constexpr float kQSingle = static_cast<float>(kQ);
 // b/a rounded to single precision: it tilts the section's inclination.
 constexpr double kBOverASingle = 0.9965506196022034;
 
