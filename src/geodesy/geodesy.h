@@ -71,6 +71,10 @@ struct EllipsePath {
 };
 EllipsePath GreatEllipsePath(double lat1, double lon1, double lat2, double lon2);
 
+// Twice the distance from the home station to its antipode: the whole great
+// ellipse through the home station, the base of the long path.
+float CircuitLength(const Position& home);
+
 // The first half of the computation, settled as soon as the home station is:
 // the home station in radians and the length of the whole great ellipse
 // through it and its antipode.

@@ -37,8 +37,8 @@ float SubsquareDigit(double offset, double step) {
 // minutes and seconds) lies across the date line; a whole turn brings it
 // back into the grid. 180 degrees east itself stays where it is.
 ArcSeconds IntoGridLongitude(ArcSeconds lon) {
-  if (lon > kHalfTurn) return lon - kWholeTurn;
-  if (lon < -kHalfTurn) return lon + kWholeTurn;
+  if (lon > kHalfTurn) return static_cast<double>(static_cast<long double>(lon) - kWholeTurn);
+  if (lon < -kHalfTurn) return static_cast<double>(static_cast<long double>(lon) + kWholeTurn);
   return lon;
 }
 
@@ -64,9 +64,9 @@ std::string PositionToLocator(const Position& position) {
   const ArcSeconds lon = IntoGridLongitude(position.lon);
   // The far edges of the grid belong to its last cells, not to cells
   // beyond it.
-  double x = lon + kHalfTurn;
+  double x = static_cast<double>(static_cast<long double>(lon) + kHalfTurn);
   if (lon == kHalfTurn) x -= 1;
-  double y = position.lat + kQuarterTurn;
+  double y = static_cast<double>(static_cast<long double>(position.lat) + kQuarterTurn);
   if (position.lat == kQuarterTurn) y -= 1;
 
   const float lonField = CellDigit(x, kField.lon);

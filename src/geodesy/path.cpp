@@ -1,28 +1,179 @@
+#include <cmath>
+#include <utility>
+
 #include "geodesy.h"
 
 namespace qth {
+namespace {
+
+// Every expression between two stored values is evaluated in extended
+// precision; the stored values are rounded to double or to float exactly
+// where they are kept, and the last shown digit depends on both.
+using Extended = long double;
+
+constexpr ArcSeconds kHalfTurn = 648000;
+constexpr double kEquatorialRadius = 6378;  // km
+constexpr double kPolarRadius = 6356;       // km
+
+// (b/a)^2: flattens the tangent of a geodetic latitude into that of the
+// geocentric one, and gives the eccentricity of every section.
+constexpr double kQ =
+    static_cast<double>(static_cast<Extended>(kPolarRadius) * kPolarRadius /
+                        (static_cast<Extended>(kEquatorialRadius) * kEquatorialRadius));
+// The latitude conversion uses (b/a)^2 in single precision.
+constexpr float kQSingle = static_cast<float>(kQ);
+// b/a rounded to single precision: it tilts the section's inclination.
+constexpr double kBOverASingle = 0.9965506196022034;
+
+// A sine and cosine evaluated once and reused wherever the angle appears.
+struct SinCos {
+  Extended sin, cos;
+};
+SinCos SinCosOf(Extended angle) {
+  return {std::sin(angle), std::cos(angle)};
+}
+
+}  // namespace
 
 double ArcSecondsToRadians(ArcSeconds x) {
-  return (SinglePi * x) / 648000;
+  return static_cast<double>(static_cast<Extended>(SinglePi) * x / kHalfTurn);
 }
+
 Position AntipodeOf(const Position& p) {
-  return p;
+  const Extended lon = p.lon;
+  if (lon == 0) return {-p.lat, kHalfTurn};
+  const Extended opposite = lon > 0 ? lon - kHalfTurn : kHalfTurn - std::fabs(lon);
+  return {-p.lat, static_cast<double>(opposite)};
 }
-double QuadrantAngle(double, double) {
-  return 0;
+
+double QuadrantAngle(double y, double x) {
+  const double ay = std::fabs(y);
+  const double ax = std::fabs(x);
+  // With no direction at all the angle is a quarter turn; the quotient is
+  // always at most 1 so that the arctangent works where it is accurate.
+  if (ay == 0 && ax == 0) return SinglePi / 2;
+  Extended r = ay > ax ? SinglePi / 2 - std::atan(static_cast<Extended>(ax) / ay)
+                       : std::atan(static_cast<Extended>(ay) / ax);
+  if (x < 0) r = SinglePi - r;
+  if (y < 0) r = -r;
+  return static_cast<double>(r);
 }
-double ScaledQuadrantAngle(double, float) {
-  return 0;
+
+namespace {
+
+double ScaledQuadrantAngleOf(const SinCos& a, float k) {
+  return QuadrantAngle(static_cast<double>(k * a.sin), static_cast<double>(a.cos));
 }
-EllipsePath GreatEllipsePath(double, double, double, double) {
-  return {};
+
+}  // namespace
+
+double ScaledQuadrantAngle(double a, float k) {
+  return ScaledQuadrantAngleOf(SinCosOf(a), k);
 }
-HomePath BeginPathResult(const Position&) {
-  return {};
+
+EllipsePath GreatEllipsePath(double lat1, double lon1, double lat2, double lon2) {
+  // Geocentric latitudes turn the ellipsoid into a sphere of directions.
+  double L1 = ScaledQuadrantAngle(lat1, kQSingle);
+  double L2 = ScaledQuadrantAngle(lat2, kQSingle);
+  SinCos p1 = SinCosOf(L1);
+  SinCos p2 = SinCosOf(L2);
+
+  const double C = static_cast<double>(
+      std::cos(static_cast<Extended>(lon1) - lon2) * p1.cos * p2.cos + p1.sin * p2.sin);
+  // Held as a double, C never leaves [-1, 1] after an extended evaluation;
+  // the guard keeps a stray rounding from giving a NaN.
+  const Extended oneLessC2 = 1 - static_cast<Extended>(C) * C;
+  const double S = oneLessC2 > 0 ? static_cast<double>(std::sqrt(oneLessC2)) : 0;
+  const double sigma = QuadrantAngle(S, C);
+  const SinCos central = SinCosOf(sigma);
+
+  // Y is the eastward component, so the angle runs clockwise from north.
+  const double eastward =
+      static_cast<double>(std::sin(static_cast<Extended>(lon2) - lon1) * p2.cos * p1.cos);
+  const double northward = static_cast<double>(p2.sin - p1.sin * central.cos);
+  float bearing = static_cast<float>(QuadrantAngle(eastward, northward));
+  if (bearing < 0) bearing = static_cast<float>(2 * static_cast<Extended>(SinglePi) + bearing);
+
+  // The arc is measured from the more southern point, so that it runs
+  // within one half turn of the node.
+  if (L1 >= L2) {
+    std::swap(L1, L2);
+    std::swap(p1, p2);
+  }
+
+  // Two distinct points on the equator: any point of the circle can serve
+  // as the node.
+  const double nodeY = static_cast<double>(p1.sin * central.sin);
+  const double nodeX = static_cast<double>(p2.sin - central.cos * p1.sin);
+  const float u1 = nodeY == 0 && nodeX == 0 && sigma > 0
+                       ? 0.0f
+                       : static_cast<float>(QuadrantAngle(nodeY, nodeX));
+
+  // The sine of the inclination comes from whichever point lies farther from
+  // the node, where the quotient is better conditioned.
+  const SinCos node = SinCosOf(u1);
+  const double s1 = static_cast<double>(node.sin);
+  const double s2 = static_cast<double>(std::sin(u1 + static_cast<Extended>(sigma)));
+  const double P = static_cast<double>(std::fabs(s1) > std::fabs(s2) ? p1.sin / s1 : p2.sin / s2);
+
+  const double cosInclination =
+      static_cast<double>(std::sqrt(std::fabs(1 - static_cast<Extended>(P) * P)) * kBOverASingle);
+  const float I = static_cast<float>(QuadrantAngle(P, cosInclination));
+  const Extended sinI = std::sin(static_cast<Extended>(I));
+  const double E = static_cast<double>(sinI * sinI * (1 - static_cast<Extended>(kQ)));
+  const float K2 = static_cast<float>(1 / std::sqrt(1 - static_cast<Extended>(E)));
+
+  const float beta1 = static_cast<float>(ScaledQuadrantAngleOf(node, K2));
+  const float beta2 = static_cast<float>(
+      ScaledQuadrantAngle(static_cast<double>(u1 + static_cast<Extended>(sigma)), K2));
+
+  // Arc length of the section ellipse, exact to first order in E.
+  const Extended e = E;
+  const float raw = static_cast<float>(
+      ((static_cast<Extended>(beta2) - beta1) * (1 - e / 4) -
+       (std::sin(2 * static_cast<Extended>(beta2)) - std::sin(2 * static_cast<Extended>(beta1))) *
+           e / 8) *
+      kEquatorialRadius);
+  const float distance =
+      static_cast<float>(std::floor(static_cast<Extended>(raw) * 10 + 0.5L) / 10);
+  // Whole degrees, truncated: a bearing short of the next degree keeps this one.
+  const float degrees =
+      static_cast<float>(std::floor(static_cast<Extended>(bearing) * 180 / SinglePi));
+  return {distance, degrees};
 }
-PathResult FinishPathResult(const HomePath&, const Position&) {
-  return {};
+
+namespace {
+
+float CircuitFrom(double latRadians, double lonRadians, const Position& home) {
+  const Position antipode = AntipodeOf(home);
+  const EllipsePath half = GreatEllipsePath(
+      latRadians, lonRadians, ArcSecondsToRadians(antipode.lat), ArcSecondsToRadians(antipode.lon));
+  return std::fabs(2 * half.distance);
 }
+
+}  // namespace
+
+float CircuitLength(const Position& home) {
+  return CircuitFrom(ArcSecondsToRadians(home.lat), ArcSecondsToRadians(home.lon), home);
+}
+
+HomePath BeginPathResult(const Position& home) {
+  HomePath path{ArcSecondsToRadians(home.lat), ArcSecondsToRadians(home.lon), 0};
+  path.circuitLength = CircuitFrom(path.latRadians, path.lonRadians, home);
+  return path;
+}
+
+PathResult FinishPathResult(const HomePath& home, const Position& dx) {
+  const EllipsePath path = GreatEllipsePath(
+      home.latRadians, home.lonRadians, ArcSecondsToRadians(dx.lat), ArcSecondsToRadians(dx.lon));
+  const float shortPath = std::fabs(path.distance);
+  const float longPath =
+      static_cast<float>(std::fabs(static_cast<Extended>(home.circuitLength) - shortPath));
+  // A full turn is north again.
+  const float bearing = path.bearing == 360 ? 0.0f : path.bearing;
+  return {shortPath, longPath, bearing};
+}
+
 PathResult ComputePathResult(const Position& home, const Position& dx) {
   return FinishPathResult(BeginPathResult(home), dx);
 }
