@@ -39,6 +39,14 @@ class ScreenTest : public ::testing::Test {
       return false;
     }
   }
+  // Every beep asked for so far, the ones still waiting their turn included.
+  int BeepsHeard() {
+    try {
+      console.WaitKey();
+    } catch (const ScriptExhausted&) {
+    }
+    return term.Beeps();
+  }
   std::string Row(int row, int column = 1, int length = 80) {
     return term.Screen().Text(row, column, length);
   }
