@@ -1,0 +1,224 @@
+# End-to-end test helpers: run the program in a private tmux server and look
+# at its screen as a user would. Source this file from a test script:
+#
+#   . "$(dirname "$0")/lib.sh"
+#   e2e_start "$1"                 # the program, at 80x25 (or: e2e_start "$1" 100 30)
+#   e2e_wait_for "Select option by number"
+#   e2e_type 7; e2e_wait_bells 1
+#   e2e_keys Escape; e2e_expect_eq "$(e2e_wait_exit)" 0 "exit status"
+#   e2e_pass
+#
+# Starting
+#   e2e_start PROGRAM [COLUMNS ROWS]  Starts PROGRAM in a window of COLUMNS x ROWS (80x25 by
+#                                     default) with LC_ALL=C.UTF-8 and TERM=tmux-256color, in a
+#                                     fresh empty working directory "$E2E_WORK" (put files there
+#                                     before the program reads them with E2E_BEFORE_START, a
+#                                     command run just before the program starts). The pane
+#                                     first shows the line "$E2E_BEFORE_TEXT", so a test can see
+#                                     that the terminal was given back after the program ended.
+#                                     Calling it again ends the earlier run and starts afresh.
+# Input
+#   e2e_type TEXT                     Types the characters of TEXT, each as one key.
+#   e2e_keys KEY...                   tmux key names: Escape Enter BSpace Tab BTab F1 Up Home C-c ...
+#   e2e_bytes HEX...                  Raw bytes as the terminal would send them: e2e_bytes 1b 5b 41
+# Looking
+#   e2e_screen                        The pane as text, one line a row.
+#   e2e_screen_escapes                The pane with its colour escapes (capture-pane -e).
+#   e2e_row N                         Row N (counted from 1) as text.
+#   e2e_text ROW COL LENGTH           LENGTH characters from ROW, COL (both from 1).
+#   e2e_cell_colours ROW COL          The cell's colours as "FG BG" in PC colour numbers
+#                                     (0 black, 1 blue, 6 brown, 7 white, 14 yellow ...);
+#                                     "d" for the terminal's default colour.
+#   e2e_bells                         How many bells (byte 7) the program has sent.
+# Waiting (polling, every 50 ms, up to E2E_TIMEOUT seconds, 20 by default; a wait that
+# times out fails the test and shows the screen)
+#   e2e_wait_for TEXT [ROW]           Until the pane, or row ROW, contains TEXT.
+#   e2e_wait_gone TEXT [ROW]          Until it no longer does.
+#   e2e_wait_bells N                  Until at least N bells have been sent.
+#   e2e_wait_exit                     Until the program has ended; prints its exit status.
+#   e2e_expect_modes_restored         After the end: the terminal's modes (stty) are as before.
+# Acting on the program
+#   e2e_resize COLUMNS ROWS           Resizes the window (the program gets SIGWINCH).
+#   e2e_signal SIGNAL                 Sends SIGNAL (e.g. TERM) to the program.
+# Verdicts
+#   e2e_expect_eq ACTUAL EXPECTED WHAT    Fails the test with WHAT unless equal.
+#   e2e_fail MESSAGE                  Shows MESSAGE and the screen, ends the test with status 1.
+#   e2e_pass                          Ends the test with status 0.
+# The tmux server and the temporary directory are removed however the script ends.
+
+set -u
+
+E2E_TIMEOUT=${E2E_TIMEOUT:-20}
+E2E_BEFORE_TEXT=${E2E_BEFORE_TEXT:-"e2e: the shell before the program"}
+E2E_BEFORE_START=${E2E_BEFORE_START:-true}
+E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/qth-e2e.XXXXXX")
+E2E_WORK=$E2E_DIR/work
+E2E_SOCKET=qth-e2e-$$-$RANDOM
+mkdir -p "$E2E_WORK"
+export LC_ALL=C.UTF-8
+
+e2e_tmux() { tmux -u -L "$E2E_SOCKET" "$@"; }
+
+e2e_cleanup() {
+  e2e_tmux kill-server 2>/dev/null
+  rm -rf "$E2E_DIR"
+}
+trap e2e_cleanup EXIT
+
+e2e_need_tmux() {
+  command -v tmux >/dev/null && return 0
+  local root
+  root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+  . "$root/scripts/deps.sh"
+  qth_need_packages tmux locales || exit 1
+}
+
+e2e_start() {
+  local program=$1 columns=${2:-80} rows=${3:-25}
+  e2e_need_tmux
+  [ -x "$program" ] || e2e_fail "no program at $program"
+  program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
+  e2e_tmux kill-server 2>/dev/null  # a script may start the program more than once
+  rm -f "$E2E_DIR"/{go,pid,status,output,modes.before,modes.after}
+  cat >"$E2E_DIR/tmux.conf" <<'EOF'
+set -g default-terminal tmux-256color
+set -g status off
+set -g escape-time 0
+set -g history-limit 50
+EOF
+  # The program waits for "go" so that the bell counter is in place first.
+  cat >"$E2E_DIR/run.sh" <<EOF
+printf '%s\n' '$E2E_BEFORE_TEXT'
+while [ ! -e '$E2E_DIR/go' ]; do sleep 0.02; done
+cd '$E2E_WORK' && $E2E_BEFORE_START
+stty -g > '$E2E_DIR/modes.before'
+bash -c 'echo \$\$ > "\$1/pid"; exec "\$2"' run '$E2E_DIR' '$program'
+status=\$?
+stty -g > '$E2E_DIR/modes.after'
+echo \$status > '$E2E_DIR/status'
+exec sleep infinity  # keeps the pane, and what the program left on it, to be looked at
+EOF
+  e2e_tmux -f "$E2E_DIR/tmux.conf" new-session -d -s e2e -x "$columns" -y "$rows" \
+    "LC_ALL=C.UTF-8 bash '$E2E_DIR/run.sh'" || e2e_fail "tmux did not start"
+  e2e_tmux pipe-pane -o -t e2e "cat >> '$E2E_DIR/output'"
+  : >"$E2E_DIR/output"
+  e2e_wait_for "$E2E_BEFORE_TEXT"
+  touch "$E2E_DIR/go"
+}
+
+e2e_type() { e2e_tmux send-keys -t e2e -l -- "$1"; }
+e2e_keys() { e2e_tmux send-keys -t e2e "$@"; }
+e2e_bytes() { e2e_tmux send-keys -t e2e -H "$@"; }
+
+e2e_screen() { e2e_tmux capture-pane -p -t e2e; }
+e2e_screen_escapes() { e2e_tmux capture-pane -p -e -t e2e; }
+e2e_row() { e2e_screen | sed -n "${1}p"; }
+e2e_text() {
+  local line
+  line=$(e2e_row "$1")
+  printf '%s' "${line:$(($2 - 1)):$3}"
+}
+
+# Follows the SGR escapes from the top of the pane up to the cell (tmux
+# carries colours over from one row to the next) and prints its colours,
+# turning the terminal's colour numbers back into PC ones.
+e2e_cell_colours() {
+  e2e_screen_escapes | perl -CS -e '
+    my ($row, $col) = @ARGV;
+    my @pc = (0, 4, 2, 6, 1, 5, 3, 7);
+    sub pc { my $c = shift; return $c < 8 ? $pc[$c] : $pc[$c - 8] + 8; }
+    my ($fg, $bg, $bold) = ("d", "d", 0);
+    my ($line, $n);
+    for my $r (1 .. $row) {
+      $line = <STDIN>;
+      last unless defined $line;
+      chomp $line;
+      last if $r == $row;
+      while ($line =~ s/^[^\e]*\e\[([0-9;]*)m//) { sgr($1); }
+    }
+    sub sgr {
+        my @p = split /;/, ($_[0] eq "" ? "0" : $_[0]);
+        while (@p) {
+          my $v = shift @p;
+          if ($v == 0) { ($fg, $bg, $bold) = ("d", "d", 0); }
+          elsif ($v == 1) { $bold = 1; }
+          elsif ($v == 22) { $bold = 0; }
+          elsif ($v >= 30 && $v <= 37) { $fg = $v - 30; }
+          elsif ($v >= 90 && $v <= 97) { $fg = $v - 90 + 8; }
+          elsif ($v >= 40 && $v <= 47) { $bg = $v - 40; }
+          elsif ($v >= 100 && $v <= 107) { $bg = $v - 100 + 8; }
+          elsif ($v == 39) { $fg = "d"; }
+          elsif ($v == 49) { $bg = "d"; }
+          elsif (($v == 38 || $v == 48) && @p >= 2 && $p[0] == 5) {
+            shift @p; my $c = shift @p;
+            if ($v == 38) { $fg = $c; } else { $bg = $c; }
+          }
+        }
+    }
+    $line = "" unless defined $line;
+    $n = 0;
+    while (length $line) {
+      if ($line =~ s/^\e\[([0-9;]*)m//) { sgr($1); next; }
+      if ($line =~ s/^\e[^a-zA-Z]*[a-zA-Z]//) { next; }
+      $line =~ s/^(.)//s;
+      if (++$n == $col) {
+        my $f = $fg eq "d" ? "d" : pc($fg + (($bold && $fg < 8) ? 8 : 0));
+        my $b = $bg eq "d" ? "d" : pc($bg);
+        print "$f $b\n";
+        exit 0;
+      }
+    }
+    # Past the last character the row is blank in the colours left set.
+    print(($fg eq "d" ? "d" : pc($fg)) . " " . ($bg eq "d" ? "d" : pc($bg)) . "\n");
+  ' "$1" "$2"
+}
+
+e2e_bells() { tr -cd '\007' <"$E2E_DIR/output" | wc -c | tr -d ' '; }
+
+# Polls until the command (the arguments after WHAT) succeeds.
+e2e_poll() {
+  local what=$1
+  shift
+  local deadline=$((SECONDS + E2E_TIMEOUT))
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || e2e_fail "timed out waiting for $what"
+    sleep 0.05
+  done
+}
+
+e2e_contains() {
+  local screen
+  if [ -n "${2:-}" ]; then screen=$(e2e_row "$2"); else screen=$(e2e_screen); fi
+  [[ $screen == *"$1"* ]]
+}
+e2e_lacks() { ! e2e_contains "$@"; }
+e2e_has_bells() { [ "$(e2e_bells)" -ge "$1" ]; }
+
+e2e_wait_for() { e2e_poll "\"$1\"" e2e_contains "$1" "${2:-}"; }
+e2e_wait_gone() { e2e_poll "\"$1\" to go" e2e_lacks "$1" "${2:-}"; }
+e2e_wait_bells() { e2e_poll "$1 bells" e2e_has_bells "$1"; }
+
+e2e_wait_exit() {
+  e2e_poll "the program to end" test -s "$E2E_DIR/status"
+  cat "$E2E_DIR/status"
+}
+
+e2e_expect_modes_restored() {
+  e2e_expect_eq "$(cat "$E2E_DIR/modes.after")" "$(cat "$E2E_DIR/modes.before")" "terminal modes"
+}
+
+e2e_resize() { e2e_tmux resize-window -t e2e -x "$1" -y "$2"; }
+e2e_signal() { kill -s "$1" "$(cat "$E2E_DIR/pid")"; }
+
+e2e_fail() {
+  echo "FAIL: $*" >&2
+  echo "--- screen ---" >&2
+  e2e_screen >&2 2>/dev/null
+  exit 1
+}
+
+e2e_expect_eq() {
+  [ "$1" == "$2" ] || e2e_fail "$3: got \"$1\", expected \"$2\""
+}
+
+e2e_pass() { exit 0; }
