@@ -49,21 +49,24 @@ std::string MaskedNumber(float value, int digitPositions) {
 }
 
 void ShowPathResults(Console& console, const PathResult& result) {
-  console.MoveCursor(21, 1);
-  console.WriteLine("SHORT PATH");
-  console.MoveCursor(22, 1);
-  console.WriteText(MaskedNumber(result.shortPath, 5));
-  console.WriteLine(" km");
-  console.MoveCursor(21, 25);
-  console.WriteLine("LONG PATH");
-  console.MoveCursor(22, 25);
-  console.WriteText(MaskedNumber(result.longPath, 5));
-  console.WriteLine(" km");
-  console.MoveCursor(21, 52);
-  console.WriteLine("GREAT CIRCLE BEARING");
-  console.MoveCursor(22, 52);
-  console.WriteText(MaskedNumber(result.bearing, 3));
-  console.WriteLine(" degrees");
+  const struct {
+    int column;
+    const char* label;
+    float value;
+    int digitPositions;
+    const char* unit;
+  } items[] = {
+      {1, "SHORT PATH", result.shortPath, 5, " km"},
+      {25, "LONG PATH", result.longPath, 5, " km"},
+      {52, "GREAT CIRCLE BEARING", result.bearing, 3, " degrees"},
+  };
+  for (const auto& item : items) {
+    console.MoveCursor(21, item.column);
+    console.WriteLine(item.label);
+    console.MoveCursor(22, item.column);
+    console.WriteText(MaskedNumber(item.value, item.digitPositions));
+    console.WriteLine(item.unit);
+  }
   console.SetViewport(5, 23);
 }
 
