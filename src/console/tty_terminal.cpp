@@ -195,6 +195,9 @@ bool TtyTerminal::Open(std::string& error) {
   }
   SetRawModes();
   def_prog_mode();
+  // Curses would hold back drawing while keys are waiting; every step must
+  // be on the screen before the next one runs.
+  typeahead(-1);
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
   SetUpColours();
