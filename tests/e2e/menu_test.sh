@@ -52,6 +52,17 @@ e2e_wait_bells 3
 e2e_expect_eq "$(e2e_bells)" 3 "bells after unmapped keys and one refused key"
 e2e_expect_eq "$(e2e_screen_escapes)" "$menu" "menu after unmapped keys"
 
+# Ctrl+C, Ctrl+Z and Ctrl+S are keys like any other: no signal, no frozen
+# output; at the menu they only beep.
+e2e_keys C-c
+e2e_wait_bells 4
+e2e_keys C-z
+e2e_wait_bells 5
+e2e_keys C-s
+e2e_wait_bells 6
+e2e_type 9
+e2e_wait_bells 7
+
 # Option 6: three pages, then straight back to the menu.
 e2e_type 6
 e2e_wait_for "FEATURES"
