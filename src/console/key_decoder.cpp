@@ -202,54 +202,49 @@ Step Utf8Key(std::string_view bytes, bool idle) {
 // The numbers of the VT220-style `CSI n ~` keys. 25 to 34 are the shifted
 // F3 to F10 of rxvt and the Linux console (their Shift+F1 and F2 send the
 // codes of F11 and F12, which cannot be told apart).
+struct TildeEntry {
+  int number;
+  Special key;
+  bool shifted = false;
+};
+constexpr TildeEntry TildeKeys[] = {
+    {1, {0, Named::Home}},
+    {7, {0, Named::Home}},
+    {2, {0, Named::Insert}},
+    {3, {0, Named::Delete}},
+    {4, {0, Named::End}},
+    {8, {0, Named::End}},
+    {5, {0, Named::PageUp}},
+    {6, {0, Named::PageDown}},
+    {11, {1}},
+    {12, {2}},
+    {13, {3}},
+    {14, {4}},
+    {15, {5}},
+    {17, {6}},
+    {18, {7}},
+    {19, {8}},
+    {20, {9}},
+    {21, {10}},
+    {23, {11}},
+    {24, {12}},
+    {25, {3}, true},
+    {26, {4}, true},
+    {28, {5}, true},
+    {29, {6}, true},
+    {31, {7}, true},
+    {32, {8}, true},
+    {33, {9}, true},
+    {34, {10}, true},
+};
+
 Special TildeKey(int number, unsigned& mods) {
-  switch (number) {
-    case 1:
-    case 7:
-      return {0, Named::Home};
-    case 2:
-      return {0, Named::Insert};
-    case 3:
-      return {0, Named::Delete};
-    case 4:
-    case 8:
-      return {0, Named::End};
-    case 5:
-      return {0, Named::PageUp};
-    case 6:
-      return {0, Named::PageDown};
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      return {number - 10, Named::None};
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      return {number - 11, Named::None};
-    case 23:
-    case 24:
-      return {number - 12, Named::None};
-    case 25:
-    case 26:
-      mods |= ShiftKey;
-      return {number - 22, Named::None};
-    case 28:
-    case 29:
-      mods |= ShiftKey;
-      return {number - 23, Named::None};
-    case 31:
-    case 32:
-    case 33:
-    case 34:
-      mods |= ShiftKey;
-      return {number - 24, Named::None};
-    default:
-      return {};
+  for (const auto& entry : TildeKeys) {
+    if (entry.number != number) continue;
+    if (entry.shifted) mods |= ShiftKey;
+    return entry.key;
   }
+  return {};
 }
 
 Special LetterKey(char final) {
