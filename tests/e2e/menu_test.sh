@@ -63,6 +63,13 @@ e2e_wait_bells 6
 e2e_type 9
 e2e_wait_bells 7
 
+# Function and cursor keys are whole keys, not an Esc and some letters.
+e2e_keys F1
+e2e_wait_bells 8
+e2e_keys Up
+e2e_wait_bells 9
+e2e_expect_eq "$(e2e_screen_escapes)" "$menu" "menu after control and function keys"
+
 # Option 6: three pages, then straight back to the menu.
 e2e_type 6
 e2e_wait_for "FEATURES"
