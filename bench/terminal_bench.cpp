@@ -65,7 +65,8 @@ std::size_t BytesSentFor(const std::string& keys) {
     auto terminal = qth::MakeTtyTerminalOn(input[0], output, "xterm-256color", error);
     if (terminal) {
       qth::Console console(*terminal);
-      auto home = std::filesystem::temp_directory_path() / "qthgrids-bench-home.dat";
+      auto home = std::filesystem::temp_directory_path() /
+                  ("qthgrids-bench-" + std::to_string(getpid()) + ".dat");
       qth::RunProgram(console, home);
       std::filesystem::remove(home);
       sent = static_cast<std::size_t>(lseek(output, 0, SEEK_END));
