@@ -83,6 +83,12 @@ e2e_type x
 e2e_wait_for "Select option by number"
 e2e_expect_eq "$(e2e_text 2 7 8)" "QTHGRIDS" "menu title again"
 
+# Keys typed ahead in one burst are served in order.
+e2e_type 6xx
+e2e_wait_for "Press any key to return to menu" 24
+e2e_type x
+e2e_wait_for "Select option by number"
+
 # Esc ends the program with status 0 and gives the shell's screen back.
 e2e_keys Escape
 e2e_expect_eq "$(e2e_wait_exit)" 0 "exit status after Esc"
