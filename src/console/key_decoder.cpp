@@ -27,7 +27,7 @@ enum class Named {
   Begin,
   BackTab
 };
-struct Special {
+struct KeyId {
   int function = 0;
   Named named = Named::None;
 };
@@ -123,7 +123,7 @@ std::optional<int> CtrlScan(Named named) {
 
 // The PC keyboard has codes for only some modified keys; the rest (Shift+Up,
 // Ctrl+Up, Alt+Home...) give nothing.
-std::optional<int> SpecialScan(Special key, unsigned mods) {
+std::optional<int> ScanOf(KeyId key, unsigned mods) {
   if (key.function != 0) return FunctionScan(key.function, mods);
   if (key.named == Named::BackTab)
     return mods & (AltKey | CtrlKey) ? std::nullopt : PlainScan(key.named);
@@ -204,7 +204,7 @@ Step Utf8Key(std::string_view bytes, bool idle) {
 // codes of F11 and F12, which cannot be told apart).
 struct TildeEntry {
   int number;
-  Special key;
+  KeyId key;
   bool shifted = false;
 };
 constexpr TildeEntry TildeKeys[] = {
@@ -238,7 +238,7 @@ constexpr TildeEntry TildeKeys[] = {
     {34, {10}, true},
 };
 
-Special TildeKey(int number, unsigned& mods) {
+KeyId TildeKey(int number, unsigned& mods) {
   for (const auto& entry : TildeKeys) {
     if (entry.number != number) continue;
     if (entry.shifted) mods |= ShiftKey;
@@ -247,7 +247,7 @@ Special TildeKey(int number, unsigned& mods) {
   return {};
 }
 
-Special LetterKey(char final) {
+KeyId LetterKey(char final) {
   switch (final) {
     case 'A':
       return {0, Named::Up};
@@ -276,7 +276,7 @@ Special LetterKey(char final) {
   }
 }
 
-bool Known(Special key) {
+bool Known(KeyId key) {
   return key.function != 0 || key.named != Named::None;
 }
 
@@ -312,7 +312,7 @@ Step InterpretCsi(std::size_t length, const Csi& csi, unsigned prefixMods, TermF
     if (csi.params.size() < 3) return Nothing(length);
     return CharacterKey(length, csi.Param(2), all);
   }
-  Special key;
+  KeyId key;
   if (csi.final == '~') {
     key = TildeKey(csi.Param(0), all);
   } else if (family == TermFamily::Rxvt && RxvtSuffix(csi.final)) {
@@ -322,7 +322,7 @@ Step InterpretCsi(std::size_t length, const Csi& csi, unsigned prefixMods, TermF
     key = LetterKey(csi.final);
   }
   if (!Known(key)) return Nothing(length);
-  return Gives(length, SpecialScan(key, all));
+  return Gives(length, ScanOf(key, all));
 }
 
 // Longest control sequence taken as input; anything longer is noise.
@@ -398,7 +398,7 @@ std::optional<int> KeypadChar(char final) {
 }
 
 // rxvt's Ctrl with the cursor keys: ESC O a to d.
-Special RxvtCtrlCursor(char final) {
+KeyId RxvtCtrlCursor(char final) {
   switch (final) {
     case 'a':
       return {0, Named::Up};
@@ -434,11 +434,11 @@ Step DecodeSs3(std::string_view bytes, std::size_t start, unsigned prefixMods, b
   unsigned all = *mods | prefixMods;
   if (auto ch = KeypadChar(final))
     return all & AltKey ? AltChar(length, *ch) : GivesChar(length, *ch);
-  if (Special ctrl = RxvtCtrlCursor(final); Known(ctrl))
-    return Gives(length, SpecialScan(ctrl, all | CtrlKey));
-  Special key = LetterKey(final);
+  if (KeyId ctrl = RxvtCtrlCursor(final); Known(ctrl))
+    return Gives(length, ScanOf(ctrl, all | CtrlKey));
+  KeyId key = LetterKey(final);
   if (!Known(key) || key.named == Named::BackTab) return Nothing(length);
-  return Gives(length, SpecialScan(key, all));
+  return Gives(length, ScanOf(key, all));
 }
 
 Step DecodeEscape(std::string_view bytes, bool idle, TermFamily family) {
@@ -450,7 +450,7 @@ Step DecodeEscape(std::string_view bytes, bool idle, TermFamily family) {
     return DecodeSs3(bytes, 2, 0, idle);
   }
   if (next == Escape) {
-    // Alt with a special key: rxvt sends ESC and then the key's own sequence.
+    // Alt with a function or cursor key: rxvt sends ESC and then the key's own sequence.
     bool introducer = bytes.size() >= 3 && (bytes[2] == '[' || bytes[2] == 'O');
     if (introducer && bytes.size() >= 4) {
       if (bytes[2] == '[') return DecodeCsi(bytes, 3, AltKey, idle, family);
