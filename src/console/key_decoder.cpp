@@ -27,7 +27,7 @@ enum class Named {
   Begin,
   BackTab
 };
-struct Special {
+struct KeyId {
   int function = 0;
   Named named = Named::None;
 };
@@ -123,7 +123,7 @@ std::optional<int> CtrlScan(Named named) {
 
 // The PC keyboard has codes for only some modified keys; the rest (Shift+Up,
 // Ctrl+Up, Alt+Home...) give nothing.
-std::optional<int> SpecialScan(Special key, unsigned mods) {
+std::optional<int> ScanOf(KeyId key, unsigned mods) {
   if (key.function != 0) return FunctionScan(key.function, mods);
   if (key.named == Named::BackTab)
     return mods & (AltKey | CtrlKey) ? std::nullopt : PlainScan(key.named);
@@ -202,57 +202,52 @@ Step Utf8Key(std::string_view bytes, bool idle) {
 // The numbers of the VT220-style `CSI n ~` keys. 25 to 34 are the shifted
 // F3 to F10 of rxvt and the Linux console (their Shift+F1 and F2 send the
 // codes of F11 and F12, which cannot be told apart).
-Special TildeKey(int number, unsigned& mods) {
-  switch (number) {
-    case 1:
-    case 7:
-      return {0, Named::Home};
-    case 2:
-      return {0, Named::Insert};
-    case 3:
-      return {0, Named::Delete};
-    case 4:
-    case 8:
-      return {0, Named::End};
-    case 5:
-      return {0, Named::PageUp};
-    case 6:
-      return {0, Named::PageDown};
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      return {number - 10, Named::None};
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      return {number - 11, Named::None};
-    case 23:
-    case 24:
-      return {number - 12, Named::None};
-    case 25:
-    case 26:
-      mods |= ShiftKey;
-      return {number - 22, Named::None};
-    case 28:
-    case 29:
-      mods |= ShiftKey;
-      return {number - 23, Named::None};
-    case 31:
-    case 32:
-    case 33:
-    case 34:
-      mods |= ShiftKey;
-      return {number - 24, Named::None};
-    default:
-      return {};
+struct TildeEntry {
+  int number;
+  KeyId key;
+  bool shifted = false;
+};
+constexpr TildeEntry TildeKeys[] = {
+    {1, {0, Named::Home}},
+    {7, {0, Named::Home}},
+    {2, {0, Named::Insert}},
+    {3, {0, Named::Delete}},
+    {4, {0, Named::End}},
+    {8, {0, Named::End}},
+    {5, {0, Named::PageUp}},
+    {6, {0, Named::PageDown}},
+    {11, {1}},
+    {12, {2}},
+    {13, {3}},
+    {14, {4}},
+    {15, {5}},
+    {17, {6}},
+    {18, {7}},
+    {19, {8}},
+    {20, {9}},
+    {21, {10}},
+    {23, {11}},
+    {24, {12}},
+    {25, {3}, true},
+    {26, {4}, true},
+    {28, {5}, true},
+    {29, {6}, true},
+    {31, {7}, true},
+    {32, {8}, true},
+    {33, {9}, true},
+    {34, {10}, true},
+};
+
+KeyId TildeKey(int number, unsigned& mods) {
+  for (const auto& entry : TildeKeys) {
+    if (entry.number != number) continue;
+    if (entry.shifted) mods |= ShiftKey;
+    return entry.key;
   }
+  return {};
 }
 
-Special LetterKey(char final) {
+KeyId LetterKey(char final) {
   switch (final) {
     case 'A':
       return {0, Named::Up};
@@ -281,7 +276,7 @@ Special LetterKey(char final) {
   }
 }
 
-bool Known(Special key) {
+bool Known(KeyId key) {
   return key.function != 0 || key.named != Named::None;
 }
 
@@ -317,7 +312,7 @@ Step InterpretCsi(std::size_t length, const Csi& csi, unsigned prefixMods, TermF
     if (csi.params.size() < 3) return Nothing(length);
     return CharacterKey(length, csi.Param(2), all);
   }
-  Special key;
+  KeyId key;
   if (csi.final == '~') {
     key = TildeKey(csi.Param(0), all);
   } else if (family == TermFamily::Rxvt && RxvtSuffix(csi.final)) {
@@ -327,7 +322,7 @@ Step InterpretCsi(std::size_t length, const Csi& csi, unsigned prefixMods, TermF
     key = LetterKey(csi.final);
   }
   if (!Known(key)) return Nothing(length);
-  return Gives(length, SpecialScan(key, all));
+  return Gives(length, ScanOf(key, all));
 }
 
 // Longest control sequence taken as input; anything longer is noise.
@@ -403,7 +398,7 @@ std::optional<int> KeypadChar(char final) {
 }
 
 // rxvt's Ctrl with the cursor keys: ESC O a to d.
-Special RxvtCtrlCursor(char final) {
+KeyId RxvtCtrlCursor(char final) {
   switch (final) {
     case 'a':
       return {0, Named::Up};
@@ -439,11 +434,11 @@ Step DecodeSs3(std::string_view bytes, std::size_t start, unsigned prefixMods, b
   unsigned all = *mods | prefixMods;
   if (auto ch = KeypadChar(final))
     return all & AltKey ? AltChar(length, *ch) : GivesChar(length, *ch);
-  if (Special ctrl = RxvtCtrlCursor(final); Known(ctrl))
-    return Gives(length, SpecialScan(ctrl, all | CtrlKey));
-  Special key = LetterKey(final);
+  if (KeyId ctrl = RxvtCtrlCursor(final); Known(ctrl))
+    return Gives(length, ScanOf(ctrl, all | CtrlKey));
+  KeyId key = LetterKey(final);
   if (!Known(key) || key.named == Named::BackTab) return Nothing(length);
-  return Gives(length, SpecialScan(key, all));
+  return Gives(length, ScanOf(key, all));
 }
 
 Step DecodeEscape(std::string_view bytes, bool idle, TermFamily family) {
@@ -455,7 +450,7 @@ Step DecodeEscape(std::string_view bytes, bool idle, TermFamily family) {
     return DecodeSs3(bytes, 2, 0, idle);
   }
   if (next == Escape) {
-    // Alt with a special key: rxvt sends ESC and then the key's own sequence.
+    // Alt with a function or cursor key: rxvt sends ESC and then the key's own sequence.
     bool introducer = bytes.size() >= 3 && (bytes[2] == '[' || bytes[2] == 'O');
     if (introducer && bytes.size() >= 4) {
       if (bytes[2] == '[') return DecodeCsi(bytes, 3, AltKey, idle, family);

@@ -25,9 +25,6 @@
 
 #include "console.h"
 
-#undef lines
-#undef columns
-
 namespace qth {
 namespace {
 
@@ -198,6 +195,9 @@ bool TtyTerminal::Open(std::string& error) {
   }
   SetRawModes();
   def_prog_mode();
+  // Curses would hold back drawing while keys are waiting; every step must
+  // be on the screen before the next one runs.
+  typeahead(-1);
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
   SetUpColours();
@@ -545,8 +545,10 @@ void TtyTerminal::DrawCell(int row, int column, const Cell& cell) {
   int fg = cell.fg & 15, bg = cell.bg & 7;
   wchar_t glyph = static_cast<wchar_t>(Cp437ToUnicode(ch));
   const cchar_t* line = nullptr;
+  attr_t attrs = A_NORMAL;
   if (!utf8_) {
     if (ch == 219) {
+      if (palette_ == Palette::None) attrs = A_REVERSE;
       // A solid block is a blank in the block's colour.
       glyph = L' ';
       bg = fg & 7;
@@ -557,7 +559,6 @@ void TtyTerminal::DrawCell(int row, int column, const Cell& cell) {
       if (std::wcrtomb(bytes, glyph, &state) == static_cast<std::size_t>(-1)) glyph = L'?';
     }
   }
-  attr_t attrs = A_NORMAL;
   int pair = 0;
   if (palette_ == Palette::Eight && fg >= 8) {
     attrs |= A_BOLD;  // eight colours: a bright foreground comes as bold
@@ -565,7 +566,10 @@ void TtyTerminal::DrawCell(int row, int column, const Cell& cell) {
   }
   if (palette_ != Palette::None) {
     pair = bg * (palette_ == Palette::Sixteen ? 16 : 8) + fg;
-    if (pair == 0) glyph = L' ';  // black on black
+    // Pair 0 is white on black: black on black is a blank, and the dark
+    // grey of an eight-colour terminal is its white dimmed.
+    if (pair == 0 && cell.fg == Black) glyph = L' ';
+    if (pair == 0 && cell.fg == DarkGrey) attrs = A_DIM;
   }
   cchar_t out;
   if (line) {

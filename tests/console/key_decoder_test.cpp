@@ -110,7 +110,7 @@ const QuietCase kQuietCases[] = {
      Rxvt,
      {Ext(scan::Home), Ext(scan::End), Ext(119), Ext(117), Ext(132), Ext(118), Ext(115), Ext(116)}},
     {"rxvt shifted keys without a code", "\x1b[2$\x1b[a\x1bOa", Rxvt, {}},
-    {"rxvt Alt with a special key", "\x1b\x1b[11~\x1b\x1b[A", Rxvt, {Ext(104)}},
+    {"rxvt Alt with a function or cursor key", "\x1b\x1b[11~\x1b\x1b[A", Rxvt, {Ext(104)}},
     {"Linux console function keys",
      "\x1b[[A\x1b[[E\x1b[17~\x1b[28~\x1b[G",
      Linux,

@@ -10,7 +10,8 @@
 #
 # Starting
 #   e2e_start PROGRAM [COLUMNS ROWS]  Starts PROGRAM in a window of COLUMNS x ROWS (80x25 by
-#                                     default) with LC_ALL=C.UTF-8 and TERM=tmux-256color, in a
+#                                     default) with LC_ALL="$E2E_LOCALE" (C.UTF-8 by default)
+#                                     and TERM="$E2E_TERM" (tmux-256color by default), in a
 #                                     fresh empty working directory "$E2E_WORK" (put files there
 #                                     before the program reads them with E2E_BEFORE_START, a
 #                                     command run just before the program starts). The pane
@@ -30,6 +31,7 @@
 #                                     (0 black, 1 blue, 6 brown, 7 white, 14 yellow ...);
 #                                     "d" for the terminal's default colour.
 #   e2e_bells                         How many bells (byte 7) the program has sent.
+#   e2e_output                        Everything the program has sent to the terminal, raw.
 # Waiting (polling, every 50 ms, up to E2E_TIMEOUT seconds, 20 by default; a wait that
 # times out fails the test and shows the screen)
 #   e2e_wait_for TEXT [ROW]           Until the pane, or row ROW, contains TEXT.
@@ -51,6 +53,8 @@ set -u
 E2E_TIMEOUT=${E2E_TIMEOUT:-20}
 E2E_BEFORE_TEXT=${E2E_BEFORE_TEXT:-"e2e: the shell before the program"}
 E2E_BEFORE_START=${E2E_BEFORE_START:-true}
+E2E_TERM=${E2E_TERM:-tmux-256color}
+E2E_LOCALE=${E2E_LOCALE:-C.UTF-8}
 E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/qth-e2e.XXXXXX")
 E2E_WORK=$E2E_DIR/work
 E2E_SOCKET=qth-e2e-$$-$RANDOM
@@ -80,8 +84,8 @@ e2e_start() {
   program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
   e2e_tmux kill-server 2>/dev/null  # a script may start the program more than once
   rm -f "$E2E_DIR"/{go,pid,status,output,modes.before,modes.after}
-  cat >"$E2E_DIR/tmux.conf" <<'EOF'
-set -g default-terminal tmux-256color
+  cat >"$E2E_DIR/tmux.conf" <<EOF
+set -g default-terminal $E2E_TERM
 set -g status off
 set -g escape-time 0
 set -g history-limit 50
@@ -99,7 +103,7 @@ echo \$status > '$E2E_DIR/status'
 exec sleep infinity  # keeps the pane, and what the program left on it, to be looked at
 EOF
   e2e_tmux -f "$E2E_DIR/tmux.conf" new-session -d -s e2e -x "$columns" -y "$rows" \
-    "LC_ALL=C.UTF-8 bash '$E2E_DIR/run.sh'" || e2e_fail "tmux did not start"
+    "LC_ALL=$E2E_LOCALE bash '$E2E_DIR/run.sh'" || e2e_fail "tmux did not start"
   e2e_tmux pipe-pane -o -t e2e "cat >> '$E2E_DIR/output'"
   : >"$E2E_DIR/output"
   e2e_wait_for "$E2E_BEFORE_TEXT"
@@ -173,6 +177,7 @@ e2e_cell_colours() {
   ' "$1" "$2"
 }
 
+e2e_output() { cat "$E2E_DIR/output"; }
 e2e_bells() { tr -cd '\007' <"$E2E_DIR/output" | wc -c | tr -d ' '; }
 
 # Polls until the command (the arguments after WHAT) succeeds.

@@ -52,6 +52,24 @@ e2e_wait_bells 3
 e2e_expect_eq "$(e2e_bells)" 3 "bells after unmapped keys and one refused key"
 e2e_expect_eq "$(e2e_screen_escapes)" "$menu" "menu after unmapped keys"
 
+# Ctrl+C, Ctrl+Z and Ctrl+S are keys like any other: no signal, no frozen
+# output; at the menu they only beep.
+e2e_keys C-c
+e2e_wait_bells 4
+e2e_keys C-z
+e2e_wait_bells 5
+e2e_keys C-s
+e2e_wait_bells 6
+e2e_type 9
+e2e_wait_bells 7
+
+# Function and cursor keys are whole keys, not an Esc and some letters.
+e2e_keys F1
+e2e_wait_bells 8
+e2e_keys Up
+e2e_wait_bells 9
+e2e_expect_eq "$(e2e_screen_escapes)" "$menu" "menu after control and function keys"
+
 # Option 6: three pages, then straight back to the menu.
 e2e_type 6
 e2e_wait_for "FEATURES"
@@ -64,6 +82,12 @@ e2e_wait_for "Press any key to return to menu" 24
 e2e_type x
 e2e_wait_for "Select option by number"
 e2e_expect_eq "$(e2e_text 2 7 8)" "QTHGRIDS" "menu title again"
+
+# Keys typed ahead in one burst are served in order.
+e2e_type 6xx
+e2e_wait_for "Press any key to return to menu" 24
+e2e_type x
+e2e_wait_for "Select option by number"
 
 # Esc ends the program with status 0 and gives the shell's screen back.
 e2e_keys Escape

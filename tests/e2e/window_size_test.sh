@@ -13,6 +13,13 @@ e2e_expect_eq "$(e2e_cell_colours 11 26)" "14 6" "option number colours after gr
 e2e_resize 70 20
 e2e_wait_for "at least 80 columns by 24 rows"
 e2e_wait_gone "ESC at any time to quit"
+e2e_resize 80 24
+e2e_wait_for "ESC at any time to quit"
+e2e_expect_eq "$(e2e_text 2 7 8)" "QTHGRIDS" "the menu back at 80x24"
+e2e_wait_gone "at least 80 columns by 24 rows"
+
+e2e_resize 79 24
+e2e_wait_for "at least 80 columns by 24 rows"
 e2e_type 6  # waits while the window is too small
 e2e_resize 80 24
 e2e_wait_for "FEATURES"
