@@ -92,3 +92,69 @@ TEST_F(ScreenTest, LocatorDistanceFromAStoredHome) {
 
 }  // namespace
 }  // namespace qth
+
+namespace qth {
+namespace {
+
+// A stored home kept and a DX typed with the same parts is the same place,
+// fractions included; RETURN then asks for the DX station only.
+TEST_F(ScreenTest, StoredHomeAndTheSameDxTypedAreTheSamePlace) {
+  struct Case {
+    float latDeg, latMin, latSec, lonDeg;
+    const char* dxKeys;
+  };
+  const Case cases[] = {
+      {37, 48, 59.99f, 144, "37\r48\r59.99S144\r0\r0\rE"},
+      {37.5f, 0, 0, 144, "37.5\rS144\r0\r0\rE"},
+      {0, 30.5f, 0, 180, "0\r30.5\rS180\r0\r0\rE"},
+  };
+  for (const auto& c : cases) {
+    ScriptedTerminal keys;
+    Console screen{keys};
+    Session s{screen};
+    int prompts = 0;
+    s.RunAgainPrompt = [&] {
+      ++prompts;
+      return screen.WaitKey() == "\r";
+    };
+    s.MenuOption = 3;
+    s.Home = {true, c.latDeg, c.latMin, c.latSec, "S", c.lonDeg, 0, 0, "E", "QF22LE"};
+    keys.Type("x");
+    keys.Type(c.dxKeys);
+    keys.Type("x");
+    screen.DrawStatusLine();
+    LatLongDistanceScreen(s);
+    EXPECT_EQ(prompts, 1) << c.dxKeys;
+    EXPECT_EQ(screen.Screen().Text(22, 1, 36), "The two locations must be different!") << c.dxKeys;
+    EXPECT_EQ(screen.Screen().Text(21, 1, 80), std::string(80, ' ')) << c.dxKeys;
+  }
+}
+
+// Refusing the stored home removes its display before the form is drawn.
+TEST_F(ScreenTest, RefusedStoredHomeLeavesNothingBehindTheForm) {
+  session.MenuOption = 3;
+  StoreHome("QF22LE", 37, 48, 'S', 144, 58, 'E');
+  term.Type("E45.5\rN10.5\rE");
+  EXPECT_FALSE(Run(LatLongDistanceScreen));
+  EXPECT_EQ(Row(12, 1, 40), "           Minutes      0               ");
+  EXPECT_EQ(Row(13, 1, 40), "           Seconds      0               ");
+  EXPECT_EQ(Row(16, 1, 40), "           Minutes      0               ");
+  EXPECT_EQ(Row(22), Padded(""));
+}
+
+// Option 4: the stored text typed as DX is refused without a message and
+// without the length rule; a short DX redraws the right half's header line.
+TEST_F(ScreenTest, LocatorDistanceRefusesTheStoredHomeTextAsDx) {
+  session.MenuOption = 4;
+  StoreHome("QF22LE", 37, 48, 'S', 144, 58, 'E');
+  term.Type("xqf22leJO\rJO65");
+  term.Type("\r");
+  ASSERT_TRUE(Run(LocatorDistanceScreen));
+  EXPECT_EQ(BeepsHeard(), 3);  // offer, identity, length
+  EXPECT_EQ(Row(9, 41, 40), Padded("DX STATION").substr(0, 40));
+  EXPECT_EQ(Row(11, 41, 40), Padded("Locator:                JO65").substr(0, 40));
+  EXPECT_EQ(Row(21, 1, 10), "SHORT PATH");
+}
+
+}  // namespace
+}  // namespace qth

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 
 #include "console.h"
@@ -124,35 +125,73 @@ TEST_F(ShellTest, AnyOtherKeyAtTheRunAgainPromptReturnsToTheMenu) {
   ExpectScreen(term.Screen(), ExpectedMenu());
 }
 
-TEST_F(ShellTest, ProgramInfoShowsThreePagesAndReturnsStraightToTheMenu) {
+TEST_F(ShellTest, ProgramInfoTitlesItsFirstPage) {
   term.Type("6");
   EXPECT_EQ(Run(), -1);
   EXPECT_EQ(term.Screen().Text(2, 34, 12), "Program Info");
   EXPECT_EQ(term.Screen().Text(5, 1, 16), "      FEATURES: ");
   EXPECT_EQ(term.Screen().Text(24, 26, 27), "Press any key for next page");
-  term.Type("a");
-  term.Press(ExtendedKey(scan::Up));
-  EXPECT_EQ(Run(), -1);
 }
 
-TEST_F(ShellTest, ProgramInfoPagesFitTheWorkAreaWithoutScrolling) {
+// Each page's paragraphs: the rows they fill and the heading that opens them.
+struct Paragraph {
+  int first, last;
+  const char* heading;  // with the blanks after it; empty for none
+};
+const std::vector<std::vector<Paragraph>> kPages = {
+    {{5, 9, "FEATURES:  "},
+     {11, 13, "ENTRY CHECKING:  "},
+     {15, 17, "LIMITATIONS:  "},
+     {19, 20, "ACCURACY:  "}},
+    {{5, 9, "MAIDENHEAD LOCATORS:  "}, {11, 15, ""}, {17, 21, ""}},
+    {{5, 8, "STORING DEFAULT HOME STATION DATA:  "},
+     {10, 13, ""},
+     {15, 17, "CHANGES IN VERSION 3:    "},
+     {19, 20, "PROBLEMS:   "},
+     {21, 21, ""}},
+};
+
+TEST_F(ShellTest, ProgramInfoPagesKeepTheirRowsAndReturnStraightToTheMenu) {
   term.Type("6");
   term.RecordFrames();
-  term.Type("xx\r");
+  term.Type("a");
+  term.Press(ExtendedKey(scan::Up));
+  term.Type("\r");
   EXPECT_EQ(Run(), -1);
   ExpectScreen(term.Screen(), ExpectedMenu());
-  // The last frame of each page, just before its prompt replaced the credit line.
-  int pagesSeen = 0;
+
+  // The frame just before each page's prompt holds the finished page; until
+  // then the status line shows the credit line.
+  std::vector<const ScreenModel*> pages;
+  const ScreenModel* withCredit = nullptr;
+  bool prompting = false;
   for (const auto& frame : term.Frames()) {
-    std::string status = frame.Text(24, 1);
-    if (status.find("Press any key") == std::string::npos) continue;
-    if (frame.Text(5, 7, 9) == "FEATURES:" || frame.Text(5, 7, 20) == "MAIDENHEAD LOCATORS:" ||
-        frame.Text(5, 7, 34) == "STORING DEFAULT HOME STATION DATA:")
-      ++pagesSeen;
-    for (int r = 5; r <= 23; ++r)
-      EXPECT_EQ(frame.Text(r, 75, 6), "      ") << "row " << r << " too long";
+    const std::string status = frame.Text(24, 1);
+    if (status.find(CreditLine) != std::string::npos) withCredit = &frame;
+    bool prompt = status.find("Press any key") != std::string::npos;
+    if (prompt && !prompting && withCredit) pages.push_back(withCredit);
+    prompting = prompt;
   }
-  EXPECT_GE(pagesSeen, 3);
+  ASSERT_EQ(pages.size(), 3u);
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    const ScreenModel& page = *pages[p];
+    int row = 5;
+    for (const Paragraph& paragraph : kPages[p]) {
+      for (; row < paragraph.first; ++row)
+        EXPECT_EQ(page.Text(row, 1), std::string(80, ' ')) << "page " << p + 1 << " row " << row;
+      std::string heading = paragraph.heading;
+      EXPECT_EQ(page.Text(paragraph.first, 7, static_cast<int>(heading.size()) + 1)
+                    .substr(0, heading.size()),
+                heading)
+          << "page " << p + 1 << " row " << paragraph.first;
+      for (; row <= paragraph.last; ++row) {
+        EXPECT_EQ(page.Text(row, 1, 6), "      ") << "page " << p + 1 << " row " << row;
+        EXPECT_NE(page.At(row, 7).ch, ' ') << "page " << p + 1 << " row " << row;
+        EXPECT_EQ(page.Text(row, 75, 6), "      ") << "page " << p + 1 << " row " << row;
+      }
+    }
+    for (; row <= 23; ++row) EXPECT_EQ(page.Text(row, 1), std::string(80, ' ')) << row;
+  }
 }
 
 TEST_F(ShellTest, KeyZeroEndsWithTheSweepAndStatusZero) {
@@ -160,19 +199,20 @@ TEST_F(ShellTest, KeyZeroEndsWithTheSweepAndStatusZero) {
   term.Type("0");
   EXPECT_EQ(Run(), 0);
   // Twelve blue bands, then twelve black ones, each two rows wider.
-  std::vector<std::pair<int, int>> bands;
-  for (const auto& frame : term.Frames()) {
-    int top = 0, bottom = 0;
-    for (int r = 1; r <= 24; ++r) {
-      bool cleared = frame.Text(r, 1) == std::string(80, ' ') && frame.At(r, 1).bg == Black;
-      if (cleared && !top) top = r;
-      if (cleared) bottom = r;
+  auto clearedIn = [](const ScreenModel& frame, int top, int bottom, int background) {
+    for (int r = top; r <= bottom; ++r)
+      for (int c = 1; c <= 80; ++c)
+        if (frame.At(r, c) != Cell{' ', White, static_cast<std::uint8_t>(background)}) return false;
+    return true;
+  };
+  std::size_t next = 0;
+  for (int background : {Blue, Black})
+    for (int b = 1; b <= 12; ++b) {
+      while (next < term.Frames().size() &&
+             !clearedIn(term.Frames()[next], 13 - b, 12 + b, background))
+        ++next;
+      ASSERT_LT(next, term.Frames().size()) << "band " << b << " on " << background;
     }
-    if (top && (bands.empty() || bands.back() != std::make_pair(top, bottom)))
-      bands.emplace_back(top, bottom);
-  }
-  ASSERT_GE(bands.size(), 12u);
-  for (int b = 1; b <= 12; ++b) EXPECT_EQ(bands[b - 1], std::make_pair(13 - b, 12 + b));
   EXPECT_LT(term.Now(), Millis(1000));
   for (int r = 1; r <= 25; ++r)
     for (int c = 1; c <= 80; ++c) ASSERT_EQ(term.Screen().At(r, c), (Cell{' ', White, Black}));
@@ -188,6 +228,50 @@ TEST_F(ShellTest, EscEndsTheProgramFromEveryState) {
     t.PressEsc();
     EXPECT_EQ(RunProgram(c, dir / "QTHGR30.DAT"), 0) << keys;
     EXPECT_EQ(t.Screen().At(12, 1), (Cell{' ', White, Black}));
+  }
+}
+
+// Presses Esc at the k-th step of the console, whatever is being drawn then.
+class EscAtStep : public ScriptedTerminal {
+ public:
+  explicit EscAtStep(int step) : step_(step) {}
+  void TakeKeys(std::deque<KeyEvent>& into) override {
+    if (++calls_ == step_) {
+      into.push_back(KeyEvent{{}, true});
+      framesAtEsc = static_cast<int>(Frames().size());
+    }
+    ScriptedTerminal::TakeKeys(into);
+  }
+  int framesAtEsc = -1;
+
+ private:
+  int step_, calls_ = 0;
+};
+
+TEST_F(ShellTest, EscIsServedBetweenTheStepsOfAnyDrawing) {
+  for (int step : {1, 2, 7, 30, 61, 90, 140, 200, 260}) {
+    EscAtStep t(step);
+    t.RecordFrames();
+    t.Type("6xyz");  // the menu, the three pages and the menu again
+    Console c{t};
+    int status = -1;
+    try {
+      status = RunProgram(c, dir / "QTHGR30.DAT");
+    } catch (const ScriptExhausted&) {
+    }
+    ASSERT_EQ(status, 0) << step;
+    ASSERT_GE(t.framesAtEsc, 0) << step;
+    // Nothing more is drawn: the next screens are the first band's viewport
+    // and then the band itself.
+    const auto& frames = t.Frames();
+    const std::size_t at = static_cast<std::size_t>(t.framesAtEsc);
+    ASSERT_LT(at + 1, frames.size()) << step;
+    const ScreenModel before = at > 0 ? frames[at - 1] : ScreenModel{};
+    ScreenModel band = before;
+    for (int r = 12; r <= 13; ++r)
+      for (int col = 1; col <= 80; ++col) band.At(r, col) = Cell{' ', White, Blue};
+    EXPECT_EQ(frames[at], before) << "step " << step;
+    EXPECT_EQ(frames[at + 1], band) << "step " << step;
   }
 }
 
