@@ -222,7 +222,7 @@ int CreateTemporary(const std::filesystem::path& file, std::filesystem::path& te
 
 // Written in full beside the target, on the disc, then renamed over it: a
 // crash, a full disc or a kill leaves the old file or the new one, never a
-// torn one, and never the temporary.
+// torn one.
 bool ReplaceFile(const std::filesystem::path& file, std::string_view bytes) {
   std::filesystem::path temporary;
   int fd = CreateTemporary(file, temporary);
@@ -238,6 +238,37 @@ bool ReplaceFile(const std::filesystem::path& file, std::string_view bytes) {
   std::filesystem::path directory = file.parent_path();
   SyncDirectory(directory.empty() ? std::filesystem::path(".") : directory);
   return true;
+}
+
+// The process id in a temporary's name: "<file>.<pid>.<attempt>.tmp".
+std::optional<pid_t> TemporaryOwner(const std::string& name, const std::string& file) {
+  const std::string prefix = file + ".", suffix = ".tmp";
+  if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return std::nullopt;
+  const std::string middle =
+      name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  const std::size_t dot = middle.find('.');
+  if (dot == 0 || dot == std::string::npos || dot + 1 == middle.size() ||
+      middle.find_first_not_of("0123456789.") != std::string::npos ||
+      middle.find('.', dot + 1) != std::string::npos)
+    return std::nullopt;
+  return static_cast<pid_t>(std::strtol(middle.c_str(), nullptr, 10));
+}
+
+// Only a kill that cannot be caught, or a power cut, leaves a temporary
+// behind; the next start removes it, unless its run is still going.
+void RemoveStaleTemporaries(const std::filesystem::path& file) {
+  std::filesystem::path directory = file.parent_path();
+  if (directory.empty()) directory = ".";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+    std::optional<pid_t> owner =
+        TemporaryOwner(entry.path().filename().string(), file.filename().string());
+    if (!owner || *owner <= 0) continue;
+    bool running = ::kill(*owner, 0) == 0 || errno == EPERM;
+    if (!running && entry.is_regular_file(error)) std::filesystem::remove(entry.path(), error);
+  }
 }
 
 // Holds off the signals that end the program while the temporary exists;
@@ -290,6 +321,7 @@ bool ReadHomeStationText(std::string_view bytes, HomeStation& home) {
 
 void LoadHomeStation(HomeStation& home, const std::filesystem::path& file) {
   home = HomeStation{};
+  RemoveStaleTemporaries(file);
   std::optional<std::string> bytes = ReadOrCreate(file);
   if (!bytes || bytes->empty() || (*bytes)[0] == EndOfData) return;
   ReadHomeStationText(*bytes, home);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 
@@ -115,6 +116,22 @@ TEST_F(HomeStationFileTest, FirstRunCreatesAnEmptyFile) {
   EXPECT_FALSE(home.Known);
   ASSERT_TRUE(std::filesystem::exists(file));
   EXPECT_EQ(std::filesystem::file_size(file), 0u);
+}
+
+TEST_F(HomeStationFileTest, StartingRemovesTemporariesOfEndedRunsOnly) {
+  pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_GT(ended, 0);
+  ::waitpid(ended, nullptr, 0);
+  const std::string stale = "QTHGR30.DAT." + std::to_string(ended) + ".0.tmp";
+  const std::string live = "QTHGR30.DAT." + std::to_string(::getpid()) + ".0.tmp";
+  for (const std::string& name : {stale, live, std::string("QTHGR30.DAT.notes.tmp")})
+    std::ofstream(dir.path() / name) << "half a station";
+  HomeStation home;
+  LoadHomeStation(home, file);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / stale));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / live));
+  EXPECT_TRUE(std::filesystem::exists(dir / "QTHGR30.DAT.notes.tmp"));
 }
 
 TEST_F(HomeStationFileTest, LoadsWhatWasSaved) {
