@@ -149,8 +149,20 @@ Step AltChar(std::size_t length, int ch) {
   return Gives(length, AltCharScan(ch));
 }
 
+// A sequence longer than any key's is no key: it is passed over up to its
+// final byte, so that its tail never comes out as typed characters.
+Step SkipOverlongSequence(std::string_view bytes, std::size_t i, bool idle) {
+  for (; i < bytes.size(); ++i) {
+    auto ch = static_cast<unsigned char>(bytes[i]);
+    if (ch >= 0x40 && ch <= 0x7E) return Nothing(i + 1);
+    if (ch < 0x20 || ch > 0x7E) return Nothing(i);
+  }
+  return idle ? Nothing(bytes.size()) : Incomplete();
+}
+
 // A character key reported with its modifiers (modifyOtherKeys, CSI u).
 Step CharacterKey(std::size_t length, int code, unsigned mods) {
+  if (code <= 0) return Nothing(length);  // no character named
   if (code == 27 && mods == 0) return Step{length, KeyEvent{{}, true}, false};
   if (mods & AltKey) return AltChar(length, code);
   if (code == '\t' && (mods & ShiftKey) && !(mods & CtrlKey))
@@ -337,7 +349,7 @@ Step DecodeCsi(std::string_view bytes, std::size_t start, unsigned prefixMods, b
     char final = bytes[i + 1];
     if (final >= 'A' && final <= 'E')
       return Gives(i + 2, FunctionScan(final - 'A' + 1, prefixMods));
-    return Nothing(i + 2);
+    return Nothing(i + 1);  // the byte after it is a key of its own
   }
   Csi csi;
   int value = -1;
@@ -361,7 +373,7 @@ Step DecodeCsi(std::string_view bytes, std::size_t start, unsigned prefixMods, b
       return Nothing(i);  // cut short by a byte that cannot belong to it
     }
   }
-  if (i - start >= LongestSequence) return Nothing(i);
+  if (i - start >= LongestSequence) return SkipOverlongSequence(bytes, i, idle);
   if (i >= bytes.size()) return idle ? Nothing(bytes.size()) : Incomplete();
   csi.params.push_back(value);
   csi.final = bytes[i];
@@ -428,6 +440,10 @@ Step DecodeSs3(std::string_view bytes, std::size_t start, unsigned prefixMods, b
   }
   if (i >= bytes.size()) return idle ? Nothing(bytes.size()) : Incomplete();
   char final = bytes[i];
+  // A control byte cannot end the sequence: it is a key of its own, and a
+  // bare ESC O before it was Alt+O.
+  if (static_cast<unsigned char>(final) < 0x20 || static_cast<unsigned char>(final) >= 0x7F)
+    return i == start && prefixMods == 0 ? AltChar(2, 'O') : Nothing(i);
   std::size_t length = i + 1;
   auto mods = ModifierParameter(value);
   if (!mods) return Nothing(length);

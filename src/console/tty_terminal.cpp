@@ -42,7 +42,8 @@ constexpr const char* LinuxBellDefaults = "\x1b[10]\x1b[11]";
 // Signals that end the run at once, and faults after which the terminal is
 // restored before the default action.
 constexpr std::array<int, 3> EndingSignals = {SIGTERM, SIGHUP, SIGINT};
-constexpr std::array<int, 5> FatalSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr std::array<int, 10> FatalSignals = {SIGSEGV, SIGBUS,  SIGFPE, SIGILL,  SIGABRT,
+                                              SIGQUIT, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ};
 
 // What the signal handlers need, kept where they can reach it without
 // allocating or locking. Only one terminal adapter is live at a time.
@@ -60,10 +61,13 @@ volatile std::sig_atomic_t g_endingSignal = 0;
 volatile std::sig_atomic_t g_resized = 0;
 bool g_live = false;
 
+// Keeps errno as the interrupted code left it.
 void Wake() {
   if (g_signals.wakeWrite < 0) return;
+  int savedErrno = errno;
   char byte = 0;
   [[maybe_unused]] auto written = write(g_signals.wakeWrite, &byte, 1);
+  errno = savedErrno;
 }
 
 void OnEndingSignal(int sig) {
@@ -193,6 +197,12 @@ bool TtyTerminal::Open(std::string& error) {
     error = "qthgrids: cannot use terminal type \"" + term_ + "\"";
     return false;
   }
+  // Without cursor addressing no screen can be drawn, only a blank one.
+  char* placeCursor = tigetstr(const_cast<char*>("cup"));
+  if (placeCursor == nullptr || placeCursor == reinterpret_cast<char*>(-1)) {
+    error = "qthgrids: terminal type \"" + term_ + "\" cannot place the cursor";
+    return false;
+  }
   SetRawModes();
   def_prog_mode();
   // Curses would hold back drawing while keys are waiting; every step must
@@ -255,8 +265,14 @@ void TtyTerminal::InstallHandlers() {
   action.sa_handler = OnResize;
   action.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &action, &oldResize_);
+  // A fault from running out of stack still finds room to restore.
+  static std::array<char, 64 * 1024> faultStack;
+  stack_t alt{};
+  alt.ss_sp = faultStack.data();
+  alt.ss_size = faultStack.size();
+  bool haveAltStack = sigaltstack(&alt, nullptr) == 0;
   action.sa_handler = OnFatalSignal;
-  action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
+  action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER | (haveAltStack ? SA_ONSTACK : 0));
   for (std::size_t i = 0; i < FatalSignals.size(); ++i)
     sigaction(FatalSignals[i], &action, &oldFatal_[i]);
   handlersInstalled_ = true;

@@ -1,6 +1,7 @@
 # The screen on terminals other than a UTF-8 xterm: solid bars without
 # UTF-8, bright colours as bold with eight colours, and the Linux console's
-# bell tuned to the beep and given back.
+# bell tuned to the beep and given back; a terminal that cannot place the
+# cursor is refused with one line and status 1.
 . "$(dirname "$0")/lib.sh"
 
 E2E_LOCALE=C e2e_start "$1"
@@ -26,4 +27,9 @@ e2e_keys Escape
 e2e_expect_eq "$(e2e_wait_exit)" 0 "exit status on the Linux console"
 bell_defaults_sent() { [[ $(e2e_output) == *$'\e[10]\e[11]'* ]]; }
 e2e_poll "the console bell's defaults" bell_defaults_sent
+
+E2E_TERM=dumb e2e_start "$1"
+e2e_expect_eq "$(e2e_wait_exit)" 1 "exit status on a terminal without cursor addressing"
+e2e_wait_for 'terminal type "dumb" cannot place the cursor'
+e2e_expect_modes_restored
 e2e_pass
