@@ -101,6 +101,31 @@ char ReadHemisphere(Console& console, EntryFields& fields, const FormOrigin& ori
   return answer >= 'a' && answer <= 'z' ? static_cast<char>(answer - 32) : answer;
 }
 
+// What tells the latitude block from the longitude block.
+struct AngleForm {
+  const char* label;
+  float degreeLimit;
+  const char* prompt;
+  const char* choices;
+  char positive, negative;
+};
+constexpr AngleForm Latitude{"Latitude:", 90, "North or South (N/S)  ? ", "NnSs", 'N', 'S'};
+constexpr AngleForm Longitude{"Longitude:", 180, "East or West (E/W)    ? ", "EeWw", 'E', 'W'};
+
+// One angle at the origin: its parts and seconds of arc are kept before the
+// hemisphere is asked, and the sign applied when the answer comes.
+void ReadAngle(Console& console, EntryFields& fields, const FormOrigin& origin,
+               const AngleForm& form, DmsParts& parts, ArcSeconds& arcSeconds) {
+  WriteAt(console, origin.row, origin.column, form.label);
+  fields.FieldLowerLimit = 0;
+  fields.FieldUpperLimit = form.degreeLimit;
+  const DmsWorkingValues dms = ReadDmsBlock(console, fields, origin);
+  parts = ToDmsParts(dms, form.positive);
+  arcSeconds = DmsToArcSeconds(dms);
+  parts.hemisphere = ReadHemisphere(console, fields, origin, form.prompt, form.choices);
+  if (parts.hemisphere == form.negative) arcSeconds = -arcSeconds;
+}
+
 }  // namespace
 
 void ShowCoordinateHints(Console& console) {
@@ -112,27 +137,10 @@ void ShowCoordinateHints(Console& console) {
 
 void ReadCoordinateForm(Console& console, EntryFields& fields, FormOrigin& origin,
                         Station& current) {
-  WriteAt(console, origin.row, origin.column, "Latitude:");
-  fields.FieldLowerLimit = 0;
-  fields.FieldUpperLimit = 90;
   fields.FieldWidth = 5;
-  const DmsWorkingValues lat = ReadDmsBlock(console, fields, origin);
-  current.lat = ToDmsParts(lat, 'N');
-  current.position.lat = DmsToArcSeconds(lat);
-  current.lat.hemisphere =
-      ReadHemisphere(console, fields, origin, "North or South (N/S)  ? ", "NnSs");
-  if (current.lat.hemisphere == 'S') current.position.lat = -current.position.lat;
-
+  ReadAngle(console, fields, origin, Latitude, current.lat, current.position.lat);
   origin.row += 4;
-  WriteAt(console, origin.row, origin.column, "Longitude:");
-  fields.FieldLowerLimit = 0;
-  fields.FieldUpperLimit = 180;
-  const DmsWorkingValues lon = ReadDmsBlock(console, fields, origin);
-  current.lon = ToDmsParts(lon, 'E');
-  current.position.lon = DmsToArcSeconds(lon);
-  current.lon.hemisphere =
-      ReadHemisphere(console, fields, origin, "East or West (E/W)    ? ", "EeWw");
-  if (current.lon.hemisphere == 'W') current.position.lon = -current.position.lon;
+  ReadAngle(console, fields, origin, Longitude, current.lon, current.position.lon);
 }
 
 }  // namespace qth

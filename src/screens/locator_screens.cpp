@@ -20,19 +20,24 @@ void ShowLetterLine(Console& console, int row, int column, const char* label, ch
 }  // namespace
 
 void ShowLatLong(Console& console, const Station& station, FormOrigin origin) {
-  const int r = origin.row, c = origin.column;
-  console.MoveCursor(r + 2, c);
-  console.WriteText("Latitude:");
-  ShowNumberLine(console, r + 2, c + 11, "Degrees     ", station.lat.degrees);
-  ShowNumberLine(console, r + 3, c + 11, "Minutes     ", station.lat.minutes);
-  ShowNumberLine(console, r + 4, c + 11, "Seconds     ", station.lat.seconds);
-  ShowLetterLine(console, r + 5, c, "North or South          ", station.lat.hemisphere);
-  console.MoveCursor(r + 6, c);
-  console.WriteText("Longitude:");
-  ShowNumberLine(console, r + 6, c + 11, "Degrees     ", station.lon.degrees);
-  ShowNumberLine(console, r + 7, c + 11, "Minutes     ", station.lon.minutes);
-  ShowNumberLine(console, r + 8, c + 11, "Seconds     ", station.lon.seconds);
-  ShowLetterLine(console, r + 9, c, "East or West            ", station.lon.hemisphere);
+  const struct {
+    int row;
+    const char* label;
+    const DmsParts& parts;
+    const char* letterLabel;
+  } angles[] = {
+      {origin.row + 2, "Latitude:", station.lat, "North or South          "},
+      {origin.row + 6, "Longitude:", station.lon, "East or West            "},
+  };
+  const int c = origin.column;
+  for (const auto& angle : angles) {
+    console.MoveCursor(angle.row, c);
+    console.WriteText(angle.label);
+    ShowNumberLine(console, angle.row, c + 11, "Degrees     ", angle.parts.degrees);
+    ShowNumberLine(console, angle.row + 1, c + 11, "Minutes     ", angle.parts.minutes);
+    ShowNumberLine(console, angle.row + 2, c + 11, "Seconds     ", angle.parts.seconds);
+    ShowLetterLine(console, angle.row + 3, c, angle.letterLabel, angle.parts.hemisphere);
+  }
 }
 
 void ReadLocatorAt(Session& session, int row, int column) {
