@@ -132,7 +132,6 @@ class ScriptedTerminal : public Terminal {
   int CursorColumn() const { return cursorColumn_; }
   int Beeps() const { return static_cast<int>(beepTimes_.size()); }
   const std::vector<Millis>& BeepTimes() const { return beepTimes_; }
-  int Presents() const { return presents_; }
   // Keeps a copy of every screen shown from now on.
   void RecordFrames() { recording_ = true; }
   const std::vector<ScreenModel>& Frames() const { return frames_; }
@@ -150,7 +149,7 @@ class ScriptedTerminal : public Terminal {
   std::deque<KeyEvent> keys_;   // still to be typed
   std::deque<KeyEvent> typed_;  // typed, not yet taken
   ScreenModel screen_;
-  int cursorRow_ = 1, cursorColumn_ = 1, presents_ = 0;
+  int cursorRow_ = 1, cursorColumn_ = 1;
   bool recording_ = false;
   std::vector<ScreenModel> frames_;
   std::vector<Millis> beepTimes_;

@@ -14,6 +14,9 @@ namespace {
 // one blank after the digits; too many digits take the exponent form.
 std::string FormatPlain(double value, int precision, char exponentLetter) {
   std::string text = std::signbit(value) && value != 0 ? "-" : " ";
+  // No entry or computation gives these; they still print as words.
+  if (std::isnan(value)) return " NAN ";
+  if (std::isinf(value)) return text.append("INF ");
   double magnitude = std::fabs(value);
   std::string digits = "0";
   int exponent = 0;  // magnitude = digits x 10^exponent

@@ -36,7 +36,6 @@ void ScriptedTerminal::Present(const ScreenModel& screen, int cursorRow, int cur
   screen_ = screen;
   cursorRow_ = cursorRow;
   cursorColumn_ = cursorColumn;
-  ++presents_;
   if (recording_) frames_.push_back(screen);
 }
 

@@ -132,6 +132,7 @@ class TtyTerminal : public Terminal {
   void DecodeInput();
   bool KeysReady() const;
 
+  bool LinuxConsole() const { return family_ == TermFamily::Linux; }
   bool TooSmall() const { return LINES < NeededRows || COLS < NeededColumns; }
   void Redraw();
   void DrawChanged();
@@ -153,7 +154,6 @@ class TtyTerminal : public Terminal {
   struct sigaction oldResize_ {};
   bool handlersInstalled_ = false;
   bool owner_ = false;  // this adapter holds the process-wide signal state
-  bool linuxConsole_ = false;
   bool utf8_ = false;
   Palette palette_ = Palette::None;
 
@@ -175,9 +175,10 @@ bool TtyTerminal::Open(std::string& error) {
     return false;
   }
   g_live = owner_ = true;
-  std::setlocale(LC_ALL, "");
+  // Only the character set is the user's: numbers are read and written
+  // with a decimal point whatever the locale says.
+  std::setlocale(LC_CTYPE, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  linuxConsole_ = term_.starts_with("linux");
   if (pipe2(wakePipe_.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
     error = "qthgrids: cannot set up the terminal";
     return false;
@@ -212,7 +213,7 @@ bool TtyTerminal::Open(std::string& error) {
   scrollok(stdscr, FALSE);
   SetUpColours();
   PrepareRestoreString();
-  if (linuxConsole_) WriteRaw(LinuxBellTone);
+  if (LinuxConsole()) WriteRaw(LinuxBellTone);
   FollowWindowSize();
   Redraw();
   return true;
@@ -221,7 +222,7 @@ bool TtyTerminal::Open(std::string& error) {
 TtyTerminal::~TtyTerminal() {
   if (!owner_) return;
   if (screen_) {
-    if (linuxConsole_) WriteRaw(LinuxBellDefaults);
+    if (LinuxConsole()) WriteRaw(LinuxBellDefaults);
     endwin();
     delscreen(screen_);
   }
@@ -315,7 +316,7 @@ void TtyTerminal::PrepareRestoreString() {
     if (cap && cap != reinterpret_cast<char*>(-1)) text += cap;
   }
   text += "\r\n";
-  if (linuxConsole_) text += LinuxBellDefaults;
+  if (LinuxConsole()) text += LinuxBellDefaults;
   auto& restore = g_signals.restore;
   g_signals.restoreLength = std::min(text.size(), restore.size());
   std::memcpy(restore.data(), text.data(), g_signals.restoreLength);

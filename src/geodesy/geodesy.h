@@ -63,7 +63,6 @@ struct PathResult {
 double ArcSecondsToRadians(ArcSeconds x);
 Position AntipodeOf(const Position& p);
 double QuadrantAngle(double y, double x);
-double ScaledQuadrantAngle(double a, float k);
 
 struct EllipsePath {
   float distance = 0;  // km, rounded to 0.1 km, with its sign

@@ -65,11 +65,11 @@ double ScaledQuadrantAngleOf(const SinCos& a, float k) {
   return QuadrantAngle(static_cast<double>(k * a.sin), static_cast<double>(a.cos));
 }
 
-}  // namespace
-
 double ScaledQuadrantAngle(double a, float k) {
   return ScaledQuadrantAngleOf(SinCosOf(a), k);
 }
+
+}  // namespace
 
 EllipsePath GreatEllipsePath(double lat1, double lon1, double lat2, double lon2) {
   // Geocentric latitudes turn the ellipsoid into a sphere of directions.

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -16,6 +17,7 @@ bool SamePlace(const Position& a, const Position& b) {
 }  // namespace
 
 std::string MaskedNumber(float value, int digitPositions) {
+  if (!std::isfinite(value)) return std::string("%").append(PlainNumberText(value));
   // The exact decimal expansion, so that the digit deciding the rounding is
   // the value's own and not that of an earlier rounding.
   char buffer[512];
@@ -72,18 +74,13 @@ void ShowPathResults(Console& console, const PathResult& result) {
 
 std::optional<StoredHome> StoredHomeOffer(Session& session) {
   Console& console = session.console;
-  ShowHomeStation(console, session.MenuOption, session.Home);
-  console.ErrorBeep();
-  console.MoveCursor(22, 1);
-  console.WriteLine("The above default station co-ordinates are already stored on disc.");
-  console.StatusText = "<E> Enter new data   <ANY OTHER KEY> Use above data";
-  console.DrawStatusLine();
-  KeyCode key = console.WaitKey();
+  const bool anew = AskToEnterAnew(console, session.MenuOption, session.Home,
+                                   "<E> Enter new data   <ANY OTHER KEY> Use above data");
   console.MoveCursor(22, 1);
   console.WriteLine(MessageBlanks);
   console.StatusText = console.CreditLine;
   console.DrawStatusLine();
-  if (key == "E" || key == "e") return std::nullopt;
+  if (anew) return std::nullopt;
   return StoredHome{HomeStationPosition(session.Home), session.Home.Locator};
 }
 

@@ -5,39 +5,19 @@ namespace {
 
 constexpr const char* LocatorLabel = "Locator:                ";
 
-void ShowNumberLine(Console& console, int row, int column, const char* label, double value) {
-  console.MoveCursor(row, column);
-  console.WriteText(label);
-  console.WriteLine(PlainNumberText(value));
-}
-
-void ShowLetterLine(Console& console, int row, int column, const char* label, char letter) {
-  console.MoveCursor(row, column);
-  console.WriteText(label);
-  console.WriteLine(std::string(1, letter));
-}
-
 }  // namespace
 
 void ShowLatLong(Console& console, const Station& station, FormOrigin origin) {
-  const struct {
-    int row;
-    const char* label;
-    const DmsParts& parts;
-    const char* letterLabel;
-  } angles[] = {
-      {origin.row + 2, "Latitude:", station.lat, "North or South          "},
-      {origin.row + 6, "Longitude:", station.lon, "East or West            "},
-  };
-  const int c = origin.column;
-  for (const auto& angle : angles) {
-    console.MoveCursor(angle.row, c);
-    console.WriteText(angle.label);
-    ShowNumberLine(console, angle.row, c + 11, "Degrees     ", angle.parts.degrees);
-    ShowNumberLine(console, angle.row + 1, c + 11, "Minutes     ", angle.parts.minutes);
-    ShowNumberLine(console, angle.row + 2, c + 11, "Seconds     ", angle.parts.seconds);
-    ShowLetterLine(console, angle.row + 3, c, angle.letterLabel, angle.parts.hemisphere);
-  }
+  const std::string_view latLetter(&station.lat.hemisphere, 1),
+      lonLetter(&station.lon.hemisphere, 1);
+  WriteAngleLines(
+      console, origin.row + 2, origin.column,
+      {"Latitude:", PlainNumberText(station.lat.degrees), PlainNumberText(station.lat.minutes),
+       PlainNumberText(station.lat.seconds), "North or South          ", latLetter});
+  WriteAngleLines(
+      console, origin.row + 6, origin.column,
+      {"Longitude:", PlainNumberText(station.lon.degrees), PlainNumberText(station.lon.minutes),
+       PlainNumberText(station.lon.seconds), "East or West            ", lonLetter});
 }
 
 void ReadLocatorAt(Session& session, int row, int column) {

@@ -3,7 +3,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "console.h"
@@ -32,17 +31,5 @@ void LocatorToLatLongScreen(Session& session);
 void LatLongDistanceScreen(Session& session);
 void LocatorDistanceScreen(Session& session);
 void ProgramInfoPages(Session& session);
-
-// Shared by the two distance screens.
-void ShowLatLong(Console& console, const Station& station, FormOrigin origin);
-struct StoredHome {
-  Position position;
-  std::string locator;
-};
-// Offers the stored home station; nullopt when the user asks to enter it anew.
-std::optional<StoredHome> StoredHomeOffer(Session& session);
-void ShowPathResults(Console& console, const PathResult& result);
-// A value through a number mask such as "#####.#".
-std::string MaskedNumber(float value, int digitPositions);
 
 }  // namespace qth

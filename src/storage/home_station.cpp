@@ -21,25 +21,36 @@ void WriteAt(Console& console, int row, int column, std::string_view text, bool 
   }
 }
 
-void WriteNumberLine(Console& console, int row, std::string_view label, float value) {
-  WriteAt(console, row, 12, std::string(label) + PlainNumberText(value), true);
-}
-
-void WriteAngleBlock(Console& console, int row, std::string_view heading, float degrees,
-                     float minutes, float seconds, std::string_view question,
-                     std::string_view hemisphere) {
-  WriteAt(console, row, 1, heading, false);
-  WriteNumberLine(console, row, "Degrees     ", degrees);
-  WriteNumberLine(console, row + 1, "Minutes     ", minutes);
-  WriteNumberLine(console, row + 2, "Seconds     ", seconds);
-  WriteAt(console, row + 3, 1, std::string(question) + std::string(hemisphere), true);
-}
-
 }  // namespace
 
 void WriteLocatorLine(Console& console, int row, int column, std::string_view locator) {
   WriteAt(console, row, column, LocatorLabel, false);
   console.WriteLine(locator);
+}
+
+void WriteAngleLines(Console& console, int row, int column, const AngleLines& angle) {
+  WriteAt(console, row, column, angle.heading, false);
+  const std::pair<const char*, const std::string&> numbers[] = {{"Degrees     ", angle.degrees},
+                                                                {"Minutes     ", angle.minutes},
+                                                                {"Seconds     ", angle.seconds}};
+  for (const auto& [label, number] : numbers) {
+    WriteAt(console, row++, column + 11, label, false);
+    console.WriteLine(number);
+  }
+  WriteAt(console, row, column, angle.letterLabel, false);
+  console.WriteLine(angle.letter);
+}
+
+bool AskToEnterAnew(Console& console, float menuOption, const HomeStation& home,
+                    std::string_view prompt) {
+  ShowHomeStation(console, menuOption, home);
+  console.ErrorBeep();
+  WriteAt(console, 22, 1, "The above default station co-ordinates are already stored on disc.",
+          true);
+  console.StatusText = prompt;
+  console.DrawStatusLine();
+  KeyCode key = console.WaitKey();
+  return key == "E" || key == "e";
 }
 
 Position HomeStationPosition(const HomeStation& home) {
@@ -59,10 +70,14 @@ void ShowHomeStation(Console& console, float menuOption, const HomeStation& home
   const bool locatorFirst = menuOption == 4;
   const int base = locatorFirst ? 12 : 11;
   if (locatorFirst) WriteLocatorLine(console, 11, 1, home.Locator);
-  WriteAngleBlock(console, base, "Latitude:", home.LatDegrees, home.LatMinutes, home.LatSeconds,
-                  "North or South          ", home.LatHemisphere);
-  WriteAngleBlock(console, base + 4, "Longitude:", home.LonDegrees, home.LonMinutes,
-                  home.LonSeconds, "East or West            ", home.LonHemisphere);
+  WriteAngleLines(
+      console, base, 1,
+      {"Latitude:", PlainNumberText(home.LatDegrees), PlainNumberText(home.LatMinutes),
+       PlainNumberText(home.LatSeconds), "North or South          ", home.LatHemisphere});
+  WriteAngleLines(
+      console, base + 4, 1,
+      {"Longitude:", PlainNumberText(home.LonDegrees), PlainNumberText(home.LonMinutes),
+       PlainNumberText(home.LonSeconds), "East or West            ", home.LonHemisphere});
   if (!locatorFirst) WriteLocatorLine(console, base + 8, 1, home.Locator);
 }
 

@@ -261,13 +261,18 @@ std::optional<pid_t> TemporaryOwner(const std::string& name, const std::string& 
 void RemoveStaleTemporaries(const std::filesystem::path& file) {
   std::filesystem::path directory = file.parent_path();
   if (directory.empty()) directory = ".";
+  // A directory that cannot be read to its end only leaves temporaries behind:
+  // the range-for's increment would throw instead.
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+  for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end;
+       it.increment(error)) {
+    const auto& entry = *it;
     std::optional<pid_t> owner =
         TemporaryOwner(entry.path().filename().string(), file.filename().string());
     if (!owner || *owner <= 0) continue;
     bool running = ::kill(*owner, 0) == 0 || errno == EPERM;
-    if (!running && entry.is_regular_file(error)) std::filesystem::remove(entry.path(), error);
+    std::error_code ignored;
+    if (!running && entry.is_regular_file(ignored)) std::filesystem::remove(entry.path(), ignored);
   }
 }
 

@@ -39,6 +39,22 @@ void ShowHomeStation(Console& console, float menuOption, const HomeStation& home
 // 24 columns after, and the line ended.
 void WriteLocatorLine(Console& console, int row, int column, std::string_view locator);
 
+// One angle of a latitude/longitude block: its heading at (row, column), its
+// three numbers (already as text) behind their labels from column + 11, and
+// its hemisphere line below them.
+struct AngleLines {
+  const char* heading;
+  std::string degrees, minutes, seconds;
+  const char* letterLabel;
+  std::string_view letter;
+};
+void WriteAngleLines(Console& console, int row, int column, const AngleLines& angle);
+
+// Shows the stored home station with the bell and the row 22 message, puts
+// `prompt` on the status line and waits; true when the answer was E or e.
+bool AskToEnterAnew(Console& console, float menuOption, const HomeStation& home,
+                    std::string_view prompt);
+
 // The screen of menu option 5.
 struct StoreScreenContext {
   Console& console;

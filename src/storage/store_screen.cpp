@@ -24,11 +24,9 @@ bool IsKey(const KeyCode& key, char upper, char lower) {
 // wants to enter a new one.
 bool OfferStoredStation(StoreScreenContext& context) {
   Console& console = context.console;
-  ShowHomeStation(console, StoreMenuOption, context.home);
-  console.ErrorBeep();
-  WriteMessage(console, "The above default station co-ordinates are already stored on disc.");
-  AskOnStatusLine(console, "<E> Enter new data   <ANY OTHER KEY> Retain existing data");
-  if (IsKey(console.WaitKey(), 'E', 'e')) return true;
+  if (AskToEnterAnew(console, StoreMenuOption, context.home,
+                     "<E> Enter new data   <ANY OTHER KEY> Retain existing data"))
+    return true;
   WriteMessage(console, RepeatChar(79, ' '));
   WriteMessage(console, "The above default data will be retained in memory.");
   return false;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "console.h"
 
 namespace qth {
@@ -44,6 +46,12 @@ TEST(PlainNumberText, DoublePrecision) {
   EXPECT_EQ(PlainNumberText(static_cast<double>(59.99f)), " 59.9900016784668 ");
   EXPECT_EQ(PlainNumberText(1e17), " 1D+17 ");
   EXPECT_EQ(PlainNumberText(1e100), " 1D+100 ");
+}
+
+TEST(PlainNumberText, ValuesThatAreNoNumbersPrintAsWords) {
+  EXPECT_EQ(PlainNumberText(std::numeric_limits<float>::infinity()), " INF ");
+  EXPECT_EQ(PlainNumberText(-std::numeric_limits<double>::infinity()), "-INF ");
+  EXPECT_EQ(PlainNumberText(std::numeric_limits<float>::quiet_NaN()), " NAN ");
 }
 
 TEST(PlainNumberText, RoundingCarriesIntoANewDigit) {

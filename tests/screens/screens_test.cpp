@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "screen_fixture.h"
+#include "screen_parts.h"
 
 namespace qth {
 namespace {
