@@ -54,8 +54,6 @@ TEST_F(ScreenTest, StoredHomeOfferShowsItsPromptAndMessage) {
   EXPECT_EQ(Row(22), Padded("The above default station co-ordinates are already stored on disc."));
   const std::string prompt = "<E> Enter new data   <ANY OTHER KEY> Use above data";
   EXPECT_EQ(Row(24, CentreColumn(prompt), static_cast<int>(prompt.size())), prompt);
-  term.Type("e");
-  EXPECT_FALSE(Run(LatLongDistanceScreen));
 }
 
 TEST_F(ScreenTest, StoredHomeRefusedWithEIsEnteredAnew) {
