@@ -21,3 +21,4 @@ qth_need_packages() {
 
 QTH_BUILD_PACKAGES=(g++ cmake make pkg-config libncurses-dev)
 QTH_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev tmux locales)
+QTH_PACKAGE_PACKAGES=(dpkg-dev file groff-base man-db)
