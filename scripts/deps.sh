@@ -21,3 +21,5 @@ qth_need_packages() {
 
 QTH_BUILD_PACKAGES=(g++ cmake make pkg-config libncurses-dev)
 QTH_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev tmux locales)
+# Only scripts/fuzz needs these: clang and its libFuzzer and sanitizer runtimes.
+QTH_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
