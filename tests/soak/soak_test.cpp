@@ -53,24 +53,9 @@ constexpr const char* NotSavedMessage = "The data could not be saved";
 // Every key code a terminal can deliver without a character.
 std::vector<int> ScanCodes() {
   using namespace scan;
-  std::vector<int> codes = {Up,
-                            Down,
-                            Left,
-                            Right,
-                            Home,
-                            End,
-                            PageUp,
-                            PageDown,
-                            Insert,
-                            Delete,
-                            CtrlLeft,
-                            CtrlRight,
-                            CtrlEnd,
-                            CtrlPageDown,
-                            CtrlHome,
-                            CtrlPageUp,
-                            CtrlPrintScreen,
-                            ShiftTab};
+  std::vector<int> codes = {Up, Down, Left, Right, Home, End, PageUp, PageDown, Insert, Delete};
+  codes.insert(codes.end(), {CtrlLeft, CtrlRight, CtrlHome, CtrlEnd, CtrlPageUp, CtrlPageDown});
+  codes.insert(codes.end(), {CtrlPrintScreen, ShiftTab});
   for (int first : {F1, ShiftF1, CtrlF1, AltF1})
     for (int i = 0; i < 10; ++i) codes.push_back(first + i);
   for (int first : {F11, ShiftF11, CtrlF11, AltF11}) codes.insert(codes.end(), {first, first + 1});
@@ -404,6 +389,65 @@ int FromEnvironment(const char* name, int fallback) {
   return value != nullptr && *value != '\0' ? std::atoi(value) : fallback;
 }
 
+// Types one key of the stream each time the program waits, once the checks
+// have passed, and a plain Esc after the last.
+class SoakDriver {
+ public:
+  SoakDriver(std::uint32_t seed, int count, std::filesystem::path file)
+      : seed_(seed),
+        count_(count),
+        file_(std::move(file)),
+        generator_(seed),
+        checker_(term_, console_, file_) {
+    term_.OnWait([this] { TypeNextKey(); });
+  }
+
+  // Throws InvariantBroken at the first fault.
+  int Run() { return RunProgram(console_, file_); }
+
+  const ScriptedTerminal& Terminal() const { return term_; }
+  const InvariantChecker& Checker() const { return checker_; }
+  bool Ended() const { return ended_; }
+  int Typed() const { return typed_; }
+
+ private:
+  void TypeNextKey() {
+    if (ended_) return;  // the exit sweep's pauses
+    if (auto fault = checker_.Check(recent_.empty() ? KeyCode{} : recent_.back()))
+      throw InvariantBroken{Report(*fault)};
+    if (typed_ == count_) {
+      term_.PressEsc();
+      ended_ = true;
+      return;
+    }
+    KeyCode key = generator_.Next(term_.Screen());
+    term_.Press(key);
+    ++typed_;
+    recent_.push_back(std::move(key));
+    if (recent_.size() > 40) recent_.pop_front();
+  }
+
+  std::string Report(const std::string& fault) const {
+    std::ostringstream report;
+    report << fault << "\nseed " << seed_ << ", after key " << typed_ << " of " << count_
+           << "; the last keys:";
+    for (const KeyCode& key : recent_) report << ' ' << KeyName(key);
+    report << "\n" << ScreenText(term_.Screen());
+    return report.str();
+  }
+
+  const std::uint32_t seed_;
+  const int count_;
+  const std::filesystem::path file_;
+  ScriptedTerminal term_;
+  Console console_{term_};
+  KeyGenerator generator_;
+  InvariantChecker checker_;
+  std::deque<KeyCode> recent_;  // the last keys, for the report
+  int typed_ = 0;
+  bool ended_ = false;
+};
+
 std::vector<SoakSeed> Seeds() {
   if (const char* seed = std::getenv("QTH_SOAK_SEED"); seed != nullptr && *seed != '\0')
     return {{static_cast<std::uint32_t>(std::strtoul(seed, nullptr, 10)), "QTH_SOAK_SEED"}};
@@ -416,55 +460,27 @@ void PrintTo(const SoakSeed& seed, std::ostream* out) {
 
 class SoakTest : public ::testing::TestWithParam<SoakSeed> {};
 
-// Drives the program with `count` keys of the seed's stream, checking before
-// each key, and ends it with a plain Esc.
 TEST_P(SoakTest, EveryKeyKeepsTheScreenAndTheHomeStationFileWhole) {
-  const std::uint32_t seed = GetParam().seed;
-  const int count = FromEnvironment("QTH_SOAK_KEYS", DefaultKeyCount);
   TemporaryDirectory directory;
-  const std::filesystem::path file = directory.Path() / HomeStationFileName;
-  ScriptedTerminal term;
-  Console console{term};
-  KeyGenerator generator(seed);
-  InvariantChecker checker(term, console, file);
-  std::deque<KeyCode> recent;  // the last keys, for the report
-  int typed = 0;
-  bool ended = false;
-  term.OnWait([&] {
-    if (ended) return;  // the exit sweep's pauses
-    if (auto fault = checker.Check(recent.empty() ? KeyCode{} : recent.back())) {
-      std::ostringstream report;
-      report << *fault << "\nseed " << seed << ", after key " << typed << " of " << count
-             << "; the last keys:";
-      for (const KeyCode& key : recent) report << ' ' << KeyName(key);
-      report << "\n" << ScreenText(term.Screen());
-      throw InvariantBroken{report.str()};
-    }
-    if (typed == count) {
-      term.PressEsc();
-      ended = true;
-      return;
-    }
-    KeyCode key = generator.Next(term.Screen());
-    term.Press(key);
-    ++typed;
-    recent.push_back(key);
-    if (recent.size() > 40) recent.pop_front();
-  });
-
+  SoakDriver soak(GetParam().seed, FromEnvironment("QTH_SOAK_KEYS", DefaultKeyCount),
+                  directory.Path() / HomeStationFileName);
   int status = -1;
   try {
-    status = RunProgram(console, file);
+    status = soak.Run();
   } catch (const InvariantBroken& broken) {
     FAIL() << broken.report;
   }
   EXPECT_EQ(status, 0);
-  EXPECT_TRUE(ended) << "the program ended before its keys did";
+  EXPECT_TRUE(soak.Ended()) << "the program ended before its keys did";
+  const ScreenModel& screen = soak.Terminal().Screen();
+  EXPECT_TRUE(screen == ScreenModel{}) << "the exit left\n" << ScreenText(screen);
+  const InvariantChecker& checker = soak.Checker();
   EXPECT_EQ(checker.FileUnchanged(), std::nullopt);
   // A stream that never reached a screen or a store has proved nothing there.
   for (const char* title : kTitles) EXPECT_GT(checker.TitlesSeen().count(title), 0u) << title;
   EXPECT_GT(checker.Stores(), 0);
-  std::cout << "seed " << seed << ": " << typed << " keys, " << checker.Stores() << " stores\n";
+  std::cout << "seed " << GetParam().seed << ": " << soak.Typed() << " keys, " << checker.Stores()
+            << " stores\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, SoakTest, ::testing::ValuesIn(Seeds()),
