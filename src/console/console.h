@@ -136,6 +136,10 @@ class ScriptedTerminal : public Terminal {
   void RecordFrames() { recording_ = true; }
   const std::vector<ScreenModel>& Frames() const { return frames_; }
   std::size_t KeysLeft() const { return keys_.size(); }
+  // Runs `hook` each time the program waits with no typed key pending, just
+  // before the next scripted key is typed: a test sees the screen as the user
+  // would and may script the key that answers it.
+  void OnWait(std::function<void()> hook) { onWait_ = std::move(hook); }
 
   void TakeKeys(std::deque<KeyEvent>& into) override;
   // Types the next scripted key; with none left the clock jumps to the
@@ -154,6 +158,7 @@ class ScriptedTerminal : public Terminal {
   std::vector<ScreenModel> frames_;
   std::vector<Millis> beepTimes_;
   Millis now_{0};
+  std::function<void()> onWait_;
 };
 
 // Text helpers.

@@ -23,6 +23,7 @@ void ScriptedTerminal::TakeKeys(std::deque<KeyEvent>& into) {
 // person answers what the screen shows.
 void ScriptedTerminal::Wait(std::optional<Millis> deadline) {
   if (!typed_.empty()) return;
+  if (onWait_) onWait_();
   if (!keys_.empty()) {
     typed_.push_back(std::move(keys_.front()));
     keys_.pop_front();

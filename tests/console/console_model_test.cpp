@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "console.h"
 
 namespace qth {
@@ -154,6 +157,20 @@ TEST_F(ConsoleTest, KeysComeInTheOrderTyped) {
   EXPECT_EQ(console.WaitKey(), "1");
   EXPECT_EQ(console.WaitKey(), ExtendedKey(59));
   EXPECT_EQ(console.WaitKey(), "\r");
+}
+
+TEST_F(ConsoleTest, AWaitHookSeesEachWaitAndMayScriptTheAnswer) {
+  std::vector<std::string> seen;
+  term.Type("a");
+  term.OnWait([&] {
+    seen.push_back(console.Screen().Text(1, 1, 1));
+    if (seen.size() == 2) term.Type("b");
+  });
+  EXPECT_EQ(console.WaitKey(), "a");
+  console.WriteText("a");
+  EXPECT_EQ(console.WaitKey(), "b");
+  EXPECT_THROW(console.WaitKey(), ScriptExhausted);
+  EXPECT_EQ(seen, (std::vector<std::string>{" ", "a", "a"}));
 }
 
 TEST_F(ConsoleTest, BeepsAskedForQuicklySoundOneAfterAnother) {
