@@ -43,6 +43,7 @@
 # times out fails the test and shows the screen)
 #   e2e_wait_for TEXT [ROW]           Until the pane, or row ROW, contains TEXT.
 #   e2e_wait_gone TEXT [ROW]          Until it no longer does.
+#   e2e_wait_screen TEXT              Until the pane as text (e2e_screen) is exactly TEXT.
 #   e2e_wait_bells N                  Until at least N bells have been sent.
 #   e2e_wait_exit                     Until the program has ended; prints its exit status.
 #   e2e_poll WHAT COMMAND...          Until COMMAND succeeds; WHAT names it when the wait fails.
@@ -214,10 +215,12 @@ e2e_contains() {
   [[ $screen == *"$1"* ]]
 }
 e2e_lacks() { ! e2e_contains "$@"; }
+e2e_screen_is() { [ "$(e2e_screen)" == "$1" ]; }
 e2e_has_bells() { [ "$(e2e_bells)" -ge "$1" ]; }
 
 e2e_wait_for() { e2e_poll "\"$1\"" e2e_contains "$1" "${2:-}"; }
 e2e_wait_gone() { e2e_poll "\"$1\" to go" e2e_lacks "$1" "${2:-}"; }
+e2e_wait_screen() { e2e_poll "the screen" e2e_screen_is "$1"; }
 e2e_wait_bells() { e2e_poll "$1 bells" e2e_has_bells "$1"; }
 
 e2e_wait_exit() {

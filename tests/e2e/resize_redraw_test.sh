@@ -6,7 +6,7 @@
 
 bytes_sent() { e2e_output | wc -c; }
 sent_more_than() { [ "$(bytes_sent)" -gt "$1" ]; }
-screen_is() { [ "$(e2e_screen)" == "$1" ] && [ "$(e2e_screen_escapes)" == "$2" ]; }
+looks_as_before() { [ "$(e2e_screen)" == "$1" ] && [ "$(e2e_screen_escapes)" == "$2" ]; }
 
 # Cells whose colours must survive the round trip, as "ROW COL" pairs.
 round_trip() {
@@ -22,10 +22,10 @@ round_trip() {
     e2e_poll "a redraw at $size" sent_more_than "$sent"
     # At 100x30 the screen stands in the top left and the rest is blank,
     # which the capture drops: the text is the same.
-    e2e_poll "the text as before at $size" test "$(e2e_screen)" == "$text"
+    e2e_wait_screen "$text"
     e2e_expect_eq "$(e2e_cursor)" "$cursor" "cursor at $size"
   done
-  e2e_poll "the screen and its colours as before" screen_is "$text" "$escapes"
+  e2e_poll "the screen and its colours as before" looks_as_before "$text" "$escapes"
   for i in "${!cells[@]}"; do
     e2e_expect_eq "$(e2e_cell_colours ${cells[$i]})" "${colours[$i]}" "colours at ${cells[$i]}"
   done
