@@ -79,6 +79,7 @@ e2e_tmux() { tmux -u -L "$E2E_SOCKET" "$@"; }
 
 e2e_cleanup() {
   e2e_tmux kill-server 2>/dev/null
+  chmod -R u+w "$E2E_DIR" 2>/dev/null  # a test may have made its work directory read-only
   rm -rf "$E2E_DIR"
 }
 trap e2e_cleanup EXIT
