@@ -72,6 +72,7 @@ E2E_WRAPPER=${E2E_WRAPPER:-}
 E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/qth-e2e.XXXXXX")
 E2E_WORK=$E2E_DIR/work
 E2E_SOCKET=qth-e2e-$$-$RANDOM
+E2E_RUNS=0
 mkdir -p "$E2E_WORK"
 export LC_ALL=C.UTF-8
 
@@ -97,7 +98,11 @@ e2e_start() {
   e2e_need_tmux
   [ -x "$program" ] || e2e_fail "no program at $program"
   program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
-  e2e_tmux kill-server 2>/dev/null  # a script may start the program more than once
+  # A script may start the program more than once. Each run gets a server of
+  # its own: a server that is still going down refuses a new session.
+  e2e_tmux kill-server 2>/dev/null
+  E2E_RUNS=$((E2E_RUNS + 1))
+  E2E_SOCKET=qth-e2e-$$-$RANDOM-$E2E_RUNS
   rm -f "$E2E_DIR"/{go,pid,status,output,modes.before,modes.after}
   cat >"$E2E_DIR/tmux.conf" <<EOF
 set -g default-terminal $E2E_TERM
