@@ -47,6 +47,8 @@
 #   e2e_wait_bells N                  Until at least N bells have been sent.
 #   e2e_wait_exit                     Until the program has ended; prints its exit status.
 #   e2e_poll WHAT COMMAND...          Until COMMAND succeeds; WHAT names it when the wait fails.
+#                                     e2e_contains TEXT [ROW] and e2e_screen_is TEXT, the tests
+#                                     behind the waits above, combine into such a COMMAND.
 #   e2e_expect_modes_restored         After the end: the terminal's modes (stty) are as before.
 # Files
 #   e2e_home_station_file LAT_D LAT_M LAT_S N|S LON_D LON_M LON_S E|W LOCATOR

@@ -1,31 +1,35 @@
 # Growing the window to 100x30 and shrinking it back to 80x25 redraws the
 # screen as it was, at the menu and in a form with some input typed: the
 # same text, colours and cursor. tmux alone keeps the top left of the pane
-# when it shrinks, so each step first waits for the program's own redraw.
+# when it shrinks, so the screen would look right without any redraw: each
+# step waits for the program's own repaint in what it sends.
 . "$(dirname "$0")/lib.sh"
 
 bytes_sent() { e2e_output | wc -c; }
-sent_more_than() { [ "$(bytes_sent)" -gt "$1" ]; }
-looks_as_before() { [ "$(e2e_screen)" == "$1" ] && [ "$(e2e_screen_escapes)" == "$2" ]; }
+sent_since() { e2e_output | tail -c "+$(($1 + 1))" | grep -aq "73 and good DX"; }
+# A repaint sends the status line again, row 24 of 24 drawn; after it only
+# the cursor moves. Escapes are compared at 80x25 only: at 100x30 the blank
+# columns on the right carry the terminal's colours.
+repainted_as_before() {  # BYTES-SENT-BEFORE TEXT CURSOR [ESCAPES]
+  sent_since "$1" && [ "$(e2e_screen)" == "$2" ] && [ "$(e2e_cursor)" == "$3" ] &&
+    { [ -z "${4:-}" ] || [ "$(e2e_screen_escapes)" == "$4" ]; }
+}
 
 # Cells whose colours must survive the round trip, as "ROW COL" pairs.
 round_trip() {
-  local text escapes cursor cells=("$@") colours=() i
+  local text escapes cursor cells=("$@") colours=() i sent
   text=$(e2e_screen)
   escapes=$(e2e_screen_escapes)
   cursor=$(e2e_cursor)
   for i in "${cells[@]}"; do colours+=("$(e2e_cell_colours $i)"); done
-  local sent
-  for size in "100 30" "80 25"; do
-    sent=$(bytes_sent)
-    e2e_resize $size
-    e2e_poll "a redraw at $size" sent_more_than "$sent"
-    # At 100x30 the screen stands in the top left and the rest is blank,
-    # which the capture drops: the text is the same.
-    e2e_wait_screen "$text"
-    e2e_expect_eq "$(e2e_cursor)" "$cursor" "cursor at $size"
-  done
-  e2e_poll "the screen and its colours as before" looks_as_before "$text" "$escapes"
+  # At 100x30 the screen stands in the top left and the rest is blank,
+  # which the capture drops: the text is the same.
+  sent=$(bytes_sent)
+  e2e_resize 100 30
+  e2e_poll "the screen repainted at 100x30" repainted_as_before "$sent" "$text" "$cursor"
+  sent=$(bytes_sent)
+  e2e_resize 80 25
+  e2e_poll "the screen repainted at 80x25" repainted_as_before "$sent" "$text" "$cursor" "$escapes"
   for i in "${!cells[@]}"; do
     e2e_expect_eq "$(e2e_cell_colours ${cells[$i]})" "${colours[$i]}" "colours at ${cells[$i]}"
   done
@@ -33,6 +37,7 @@ round_trip() {
 
 e2e_start "$1"
 e2e_wait_for "ESC at any time to quit"
+e2e_poll "the first screen in what was sent" sent_since 0
 e2e_expect_eq "$(e2e_cell_colours 2 7)" "14 6" "title colours before"
 round_trip "2 7" "11 26" "11 29" "10 57" "19 26" "24 1"
 

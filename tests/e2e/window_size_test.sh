@@ -1,6 +1,7 @@
 # Resizing redraws; a window too small shows a message and holds the keys
 # until it is large enough again, at the menu and in the middle of a form.
 . "$(dirname "$0")/lib.sh"
+form_as_it_was() { e2e_screen_is "$form" && [ "$(e2e_cursor)" == "$cursor" ]; }
 e2e_start "$1"
 e2e_wait_for "ESC at any time to quit"
 
@@ -42,8 +43,7 @@ e2e_resize 70 20
 e2e_wait_for "at least 80 columns by 24 rows"
 e2e_wait_gone "STATION LOCATION"
 e2e_resize 80 25
-e2e_wait_screen "$form"
-e2e_expect_eq "$(e2e_cursor)" "$cursor" "cursor in the form"
+e2e_poll "the form and its cursor as they were" form_as_it_was
 e2e_expect_eq "$(e2e_cell_colours 12 25)" "$field" "the field's colours"
 e2e_resize 70 20
 e2e_wait_for "at least 80 columns by 24 rows"
