@@ -18,7 +18,7 @@ store_new_station() {
   e2e_wait_for "Locator:                JO01AM" 20
   e2e_wait_for "<S> store this data on disc" 24
   e2e_type S
-  e2e_wait_for "The data could not" 22
+  e2e_wait_for "$refused" 22
   e2e_expect_eq "$(e2e_row 22)" "$refused" "the message on row 22"
 }
 
