@@ -17,6 +17,11 @@
 #                                     command run just before the program starts). The pane
 #                                     first shows the line "$E2E_BEFORE_TEXT", so a test can see
 #                                     that the terminal was given back after the program ended.
+#                                     The program runs as "$E2E_WRAPPER PROGRAM" when
+#                                     E2E_WRAPPER is set: a command and its words that then
+#                                     run the program, e.g. "setpriv --reuid=65534 ..." to run
+#                                     it unprivileged, or a script that redirects its input;
+#                                     e2e_signal reaches the program when the wrapper execs it.
 #                                     Calling it again ends the earlier run and starts afresh.
 # Input
 #   e2e_type TEXT                     Types the characters of TEXT, each as one key.
@@ -27,6 +32,8 @@
 #   e2e_screen_escapes                The pane with its colour escapes (capture-pane -e).
 #   e2e_row N                         Row N (counted from 1) as text.
 #   e2e_text ROW COL LENGTH           LENGTH characters from ROW, COL (both from 1).
+#   e2e_cursor                        Where the cursor stands and whether it shows:
+#                                     "ROW COL VISIBLE" (both from 1; VISIBLE 1 or 0).
 #   e2e_cell_colours ROW COL          The cell's colours as "FG BG" in PC colour numbers
 #                                     (0 black, 1 blue, 6 brown, 7 white, 14 yellow ...);
 #                                     "d" for the terminal's default colour.
@@ -36,9 +43,17 @@
 # times out fails the test and shows the screen)
 #   e2e_wait_for TEXT [ROW]           Until the pane, or row ROW, contains TEXT.
 #   e2e_wait_gone TEXT [ROW]          Until it no longer does.
+#   e2e_wait_screen TEXT              Until the pane as text (e2e_screen) is exactly TEXT.
 #   e2e_wait_bells N                  Until at least N bells have been sent.
 #   e2e_wait_exit                     Until the program has ended; prints its exit status.
+#   e2e_poll WHAT COMMAND...          Until COMMAND succeeds; WHAT names it when the wait fails.
+#                                     e2e_contains TEXT [ROW] and e2e_screen_is TEXT, the tests
+#                                     behind the waits above, combine into such a COMMAND.
 #   e2e_expect_modes_restored         After the end: the terminal's modes (stty) are as before.
+# Files
+#   e2e_home_station_file LAT_D LAT_M LAT_S N|S LON_D LON_M LON_S E|W LOCATOR
+#                                     Prints the bytes of the home station file the program
+#                                     writes for that station.
 # Acting on the program
 #   e2e_resize COLUMNS ROWS           Resizes the window (the program gets SIGWINCH).
 #   e2e_signal SIGNAL                 Sends SIGNAL (e.g. TERM) to the program.
@@ -55,9 +70,11 @@ E2E_BEFORE_TEXT=${E2E_BEFORE_TEXT:-"e2e: the shell before the program"}
 E2E_BEFORE_START=${E2E_BEFORE_START:-true}
 E2E_TERM=${E2E_TERM:-tmux-256color}
 E2E_LOCALE=${E2E_LOCALE:-C.UTF-8}
+E2E_WRAPPER=${E2E_WRAPPER:-}
 E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/qth-e2e.XXXXXX")
 E2E_WORK=$E2E_DIR/work
 E2E_SOCKET=qth-e2e-$$-$RANDOM
+E2E_RUNS=0
 mkdir -p "$E2E_WORK"
 export LC_ALL=C.UTF-8
 
@@ -65,6 +82,7 @@ e2e_tmux() { tmux -u -L "$E2E_SOCKET" "$@"; }
 
 e2e_cleanup() {
   e2e_tmux kill-server 2>/dev/null
+  chmod -R u+w "$E2E_DIR" 2>/dev/null  # a test may have made its work directory read-only
   rm -rf "$E2E_DIR"
 }
 trap e2e_cleanup EXIT
@@ -82,7 +100,11 @@ e2e_start() {
   e2e_need_tmux
   [ -x "$program" ] || e2e_fail "no program at $program"
   program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
-  e2e_tmux kill-server 2>/dev/null  # a script may start the program more than once
+  # A script may start the program more than once. Each run gets a server of
+  # its own: a server that is still going down refuses a new session.
+  e2e_tmux kill-server 2>/dev/null
+  E2E_RUNS=$((E2E_RUNS + 1))
+  E2E_SOCKET=qth-e2e-$$-$RANDOM-$E2E_RUNS
   rm -f "$E2E_DIR"/{go,pid,status,output,modes.before,modes.after}
   cat >"$E2E_DIR/tmux.conf" <<EOF
 set -g default-terminal $E2E_TERM
@@ -96,7 +118,7 @@ printf '%s\n' '$E2E_BEFORE_TEXT'
 while [ ! -e '$E2E_DIR/go' ]; do sleep 0.02; done
 cd '$E2E_WORK' && $E2E_BEFORE_START
 stty -g > '$E2E_DIR/modes.before'
-bash -c 'echo \$\$ > "\$1/pid"; exec "\$2"' run '$E2E_DIR' '$program'
+bash -c 'echo \$\$ > "\$1/pid"; shift; exec "\$@"' run '$E2E_DIR' $E2E_WRAPPER '$program'
 status=\$?
 stty -g > '$E2E_DIR/modes.after'
 echo \$status > '$E2E_DIR/status'
@@ -116,6 +138,10 @@ e2e_bytes() { e2e_tmux send-keys -t e2e -H "$@"; }
 
 e2e_screen() { e2e_tmux capture-pane -p -t e2e; }
 e2e_screen_escapes() { e2e_tmux capture-pane -p -e -t e2e; }
+e2e_cursor() {
+  e2e_tmux display-message -p -t e2e '#{cursor_y} #{cursor_x} #{cursor_flag}' |
+    awk '{ print $1 + 1, $2 + 1, $3 }'
+}
 e2e_row() { e2e_screen | sed -n "${1}p"; }
 e2e_text() {
   local line
@@ -197,10 +223,12 @@ e2e_contains() {
   [[ $screen == *"$1"* ]]
 }
 e2e_lacks() { ! e2e_contains "$@"; }
+e2e_screen_is() { [ "$(e2e_screen)" == "$1" ]; }
 e2e_has_bells() { [ "$(e2e_bells)" -ge "$1" ]; }
 
 e2e_wait_for() { e2e_poll "\"$1\"" e2e_contains "$1" "${2:-}"; }
 e2e_wait_gone() { e2e_poll "\"$1\" to go" e2e_lacks "$1" "${2:-}"; }
+e2e_wait_screen() { e2e_poll "the screen" e2e_screen_is "$1"; }
 e2e_wait_bells() { e2e_poll "$1 bells" e2e_has_bells "$1"; }
 
 e2e_wait_exit() {
@@ -210,6 +238,11 @@ e2e_wait_exit() {
 
 e2e_expect_modes_restored() {
   e2e_expect_eq "$(cat "$E2E_DIR/modes.after")" "$(cat "$E2E_DIR/modes.before")" "terminal modes"
+}
+
+e2e_home_station_file() {
+  printf 'QTHGRIDS VER. 3 \226 HOME STATION DATA FILE\r\n%-14s%-14s%-14s%s\r\n%-14s%-14s%-14s%s\r\n%s\r\n' \
+    " $1" " $2" " $3" "$4" " $5" " $6" " $7" "$8" "$9"
 }
 
 e2e_resize() { e2e_tmux resize-window -t e2e -x "$1" -y "$2"; }
