@@ -21,3 +21,6 @@ qth_need_packages() {
 
 QTH_BUILD_PACKAGES=(g++ cmake make pkg-config libncurses-dev)
 QTH_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev tmux locales)
+# ./scripts/measure drives the program in a pseudo-terminal from Python and
+# reads its peak memory from GNU time.
+QTH_MEASURE_PACKAGES=(python3 time)
