@@ -84,15 +84,17 @@ void BM_FirstMenuBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstMenuBytes)->Unit(benchmark::kMillisecond);
 
-// Bytes per keystroke after the first menu: `keys` typed at the menu.
-void KeystrokeBytes(benchmark::State& state, const std::string& keys) {
-  std::size_t menu = 0, total = 0;
+// Bytes per keystroke for `keys`, typed once `before` has been typed at
+// the menu.
+void KeystrokeBytes(benchmark::State& state, const std::string& keys,
+                    const std::string& before = "") {
+  std::size_t start = 0, total = 0;
   for (auto _ : state) {
-    menu = BytesSentFor("");
-    total = BytesSentFor(keys);
+    start = BytesSentFor(before);
+    total = BytesSentFor(before + keys);
   }
   state.counters["bytes_per_key"] =
-      static_cast<double>(total - menu) / static_cast<double>(keys.size());
+      static_cast<double>(total - start) / static_cast<double>(keys.size());
 }
 
 // A refused key: only the beep.
@@ -106,5 +108,24 @@ void BM_InfoPagesBytes(benchmark::State& state) {
   KeystrokeBytes(state, "6xxx");
 }
 BENCHMARK(BM_InfoPagesBytes)->Unit(benchmark::kMillisecond);
+
+// Option 1's degrees field: a digit is echoed in the work area's colours,
+// which need no colour change around it.
+void BM_DigitInNumberFieldBytes(benchmark::State& state) {
+  KeystrokeBytes(state, "51", "1");
+}
+BENCHMARK(BM_DigitInNumberFieldBytes)->Unit(benchmark::kMillisecond);
+
+// A letter in the degrees field: the bell, and the field emptied.
+void BM_RefusedKeyInNumberFieldBytes(benchmark::State& state) {
+  KeystrokeBytes(state, "x", "15");
+}
+BENCHMARK(BM_RefusedKeyInNumberFieldBytes)->Unit(benchmark::kMillisecond);
+
+// RETURN after the degrees: the field closed and the minutes field opened.
+void BM_ReturnInNumberFieldBytes(benchmark::State& state) {
+  KeystrokeBytes(state, "\r", "151");
+}
+BENCHMARK(BM_ReturnInNumberFieldBytes)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -25,3 +25,6 @@ QTH_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev tmux lo
 QTH_PACKAGE_PACKAGES=(dpkg-dev file groff-base man-db)
 # Only scripts/fuzz needs these: clang and its libFuzzer and sanitizer runtimes.
 QTH_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# ./scripts/measure drives the program in a pseudo-terminal from Python and
+# reads its peak memory from GNU time.
+QTH_MEASURE_PACKAGES=(python3 time)

@@ -99,6 +99,18 @@ constexpr std::array<short, 8> CursesColour = {COLOR_BLACK,  COLOR_BLUE, COLOR_G
 
 enum class Palette { None, Eight, Sixteen };
 
+// Pairs are numbered background * foregrounds + foreground, except that
+// white on blue, the work area's colours, is pair 0: curses puts the
+// terminal back to pair 0 after every update, so a key echoed there costs
+// its own byte and not a colour change on each side of it. Black on black,
+// which shows as white on black, takes white on blue's number.
+short PairNumber(int bg, int fg, int foregrounds) {
+  const int plain = bg * foregrounds + fg;
+  const int workArea = Blue * foregrounds + White;
+  if (plain == workArea) return 0;
+  return static_cast<short>(plain == 0 ? workArea : plain);
+}
+
 class TtyTerminal : public Terminal {
  public:
   TtyTerminal(int inputFd, int outputFd, std::string term)
@@ -133,7 +145,12 @@ class TtyTerminal : public Terminal {
   bool KeysReady() const;
 
   bool LinuxConsole() const { return family_ == TermFamily::Linux; }
+  int Foregrounds() const { return palette_ == Palette::Sixteen ? 16 : 8; }
+  short BlankPair() const {
+    return palette_ == Palette::None ? 0 : PairNumber(Black, Black, Foregrounds());
+  }
   bool TooSmall() const { return LINES < NeededRows || COLS < NeededColumns; }
+  void EraseToBlack();
   void Redraw();
   void DrawChanged();
   void DrawCell(int row, int column, const Cell& cell);
@@ -289,21 +306,24 @@ void TtyTerminal::RestoreHandlers() {
   handlersInstalled_ = false;
 }
 
-// One colour pair for each foreground and background; pair 0 stays the
-// fixed white on black, which is also what black on black looks like.
+// One colour pair for each foreground and background; black on black is
+// white on black, with its characters drawn as blanks.
 void TtyTerminal::SetUpColours() {
   if (!has_colors() || start_color() == ERR) return;
-  assume_default_colors(COLOR_WHITE, COLOR_BLACK);
   bool sixteen = COLORS >= 16 && COLOR_PAIRS >= 8 * 16;
   palette_ = sixteen ? Palette::Sixteen : COLOR_PAIRS >= 64 ? Palette::Eight : Palette::None;
-  if (palette_ == Palette::None) return;
-  int foregrounds = sixteen ? 16 : 8;
+  if (palette_ == Palette::None) {
+    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+    return;
+  }
+  assume_default_colors(COLOR_WHITE, COLOR_BLUE);
+  int foregrounds = Foregrounds();
   for (int bg = 0; bg < 8; ++bg)
     for (int fg = 0; fg < foregrounds; ++fg) {
-      int pair = bg * foregrounds + fg;
+      short pair = PairNumber(bg, fg, foregrounds);
       if (pair == 0) continue;
       short colour = static_cast<short>(CursesColour[fg & 7] + (fg >= 8 ? 8 : 0));
-      init_pair(static_cast<short>(pair), colour, CursesColour[bg]);
+      init_pair(pair, fg == Black && bg == Black ? COLOR_WHITE : colour, CursesColour[bg]);
     }
 }
 
@@ -448,10 +468,18 @@ void TtyTerminal::Bell() {
   [[maybe_unused]] auto written = write(outputFd_, &BellByte, 1);
 }
 
+// Curses blanks with pair 0, the work area's blue; the too-small message
+// and whatever lies beyond 80x25 are white on black.
+void TtyTerminal::EraseToBlack() {
+  bkgdset(' ' | COLOR_PAIR(BlankPair()));
+  erase();
+  bkgdset(' ');
+}
+
 void TtyTerminal::Redraw() {
   drawnValid_ = false;
   showingMessage_ = false;
-  erase();
+  EraseToBlack();
   clearok(curscr, TRUE);
   if (TooSmall()) {
     ShowTooSmall();
@@ -463,8 +491,8 @@ void TtyTerminal::Redraw() {
 }
 
 void TtyTerminal::ShowTooSmall() {
-  erase();
-  attrset(A_NORMAL);
+  EraseToBlack();
+  attrset(COLOR_PAIR(BlankPair()));
   mvaddstr(0, 0, TooSmallMessage);
   refresh();
   drawnValid_ = false;
@@ -582,11 +610,11 @@ void TtyTerminal::DrawCell(int row, int column, const Cell& cell) {
     fg -= 8;
   }
   if (palette_ != Palette::None) {
-    pair = bg * (palette_ == Palette::Sixteen ? 16 : 8) + fg;
-    // Pair 0 is white on black: black on black is a blank, and the dark
-    // grey of an eight-colour terminal is its white dimmed.
-    if (pair == 0 && cell.fg == Black) glyph = L' ';
-    if (pair == 0 && cell.fg == DarkGrey) attrs = A_DIM;
+    pair = PairNumber(bg, fg, Foregrounds());
+    // Black on black is a blank, and the dark grey of an eight-colour
+    // terminal is its white dimmed.
+    if (pair == BlankPair() && cell.fg == Black) glyph = L' ';
+    if (pair == BlankPair() && cell.fg == DarkGrey) attrs = A_DIM;
   }
   cchar_t out;
   if (line) {
