@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "console.h"
+#include "scripted_terminal.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "console.h"
 #include "shell.h"
+#include "terminal.h"
 
 namespace {
 

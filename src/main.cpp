@@ -4,6 +4,7 @@
 #include "console.h"
 #include "shell.h"
 #include "storage.h"
+#include "terminal.h"
 
 int main() {
   std::string error;

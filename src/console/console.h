@@ -1,7 +1,8 @@
 // The console: an 80x25 colour text screen held in memory, the keyboard as
 // key codes, the error beep, and the fixed layout (title bar, work area, hint
 // lines, status line) drawn on it. A Terminal shows the screen and delivers
-// the keys: the real one (MakeTtyTerminal) or a scripted stand-in for tests.
+// the keys; the real one lives in the terminal folder, and the tests use a
+// scripted stand-in.
 #pragma once
 
 #include <array>
@@ -111,63 +112,10 @@ class Terminal {
   virtual void Bell() = 0;
 };
 
-// The real terminal, through terminfo. Returns nullptr with `error` set when
-// standard input or output is not a terminal.
-std::unique_ptr<Terminal> MakeTtyTerminal(std::string& error);
-
-// A stand-in terminal for tests: scripted keys in; screen, cursor and beeps
-// out; a virtual clock that moves only while the program waits.
-struct ScriptExhausted {};
-class ScriptedTerminal : public Terminal {
- public:
-  ScriptedTerminal() = default;
-  // Each character becomes one key.
-  void Type(std::string_view characters);
-  // One key code, e.g. ExtendedKey(scan::F1) or "\x1b" for a Shift+Esc.
-  void Press(KeyCode code);
-  void PressEsc();
-
-  const ScreenModel& Screen() const { return screen_; }
-  int CursorRow() const { return cursorRow_; }
-  int CursorColumn() const { return cursorColumn_; }
-  int Beeps() const { return static_cast<int>(beepTimes_.size()); }
-  const std::vector<Millis>& BeepTimes() const { return beepTimes_; }
-  // Keeps a copy of every screen shown from now on.
-  void RecordFrames() { recording_ = true; }
-  const std::vector<ScreenModel>& Frames() const { return frames_; }
-  std::size_t KeysLeft() const { return keys_.size(); }
-  // Runs `hook` each time the program waits with no typed key pending, just
-  // before the next scripted key is typed: a test sees the screen as the user
-  // would and may script the key that answers it.
-  void OnWait(std::function<void()> hook) { onWait_ = std::move(hook); }
-
-  void TakeKeys(std::deque<KeyEvent>& into) override;
-  // Types the next scripted key; with none left the clock jumps to the
-  // deadline, and with no deadline the script has run out.
-  void Wait(std::optional<Millis> deadline) override;
-  Millis Now() override { return now_; }
-  void Present(const ScreenModel& screen, int cursorRow, int cursorColumn) override;
-  void Bell() override { beepTimes_.push_back(now_); }
-
- private:
-  std::deque<KeyEvent> keys_;   // still to be typed
-  std::deque<KeyEvent> typed_;  // typed, not yet taken
-  ScreenModel screen_;
-  int cursorRow_ = 1, cursorColumn_ = 1;
-  bool recording_ = false;
-  std::vector<ScreenModel> frames_;
-  std::vector<Millis> beepTimes_;
-  Millis now_{0};
-  std::function<void()> onWait_;
-};
-
 // Text helpers.
 std::string RepeatChar(int count, char ch);
 // The column at which a text starts when centred; a half goes to the even column.
 int CentreColumn(std::string_view text);
-// The plain number format: sign position, digits, one blank.
-std::string PlainNumberText(float value);
-std::string PlainNumberText(double value);
 
 class Console {
  public:
@@ -232,36 +180,5 @@ class Console {
   Millis beepFree_{0};
   std::deque<Millis> beepsDue_;
 };
-
-}  // namespace qth
-
-// Key decoding and the terminal underneath MakeTtyTerminal.
-namespace qth {
-
-// Terminal families that send some keys differently; taken from TERM.
-enum class TermFamily { XtermLike, Rxvt, Linux };
-TermFamily TermFamilyOf(std::string_view term);
-
-// An ESC with nothing after it for this long was the Esc key alone.
-inline constexpr Millis LoneEscTimeout{50};
-
-struct DecodedKeys {
-  std::vector<KeyEvent> keys;
-  std::size_t consumed = 0;  // bytes used; the rest is an unfinished key
-};
-// Decodes the keys that `bytes` holds whole. An unfinished tail is left
-// unconsumed, unless the input has been `idle` for LoneEscTimeout: then a
-// lone ESC is the Esc key and a sequence cut short is dropped. Unknown
-// sequences are consumed and give nothing.
-DecodedKeys DecodeKeys(std::string_view bytes, bool idle, TermFamily family);
-
-// Code page 437 and Unicode; characters 0 to 127 are ASCII both ways.
-char32_t Cp437ToUnicode(unsigned char ch);
-std::optional<unsigned char> UnicodeToCp437(char32_t code);
-
-// The terminal adapter over any descriptor pair and terminal type, so that
-// what it sends can be measured. `error` is set when nullptr is returned.
-std::unique_ptr<Terminal> MakeTtyTerminalOn(int inputFd, int outputFd, const std::string& term,
-                                            std::string& error);
 
 }  // namespace qth

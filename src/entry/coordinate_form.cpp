@@ -1,4 +1,5 @@
 #include "entry.h"
+#include "numbers.h"
 
 namespace qth {
 namespace {
@@ -75,15 +76,6 @@ DmsWorkingValues ReadDmsBlock(Console& console, EntryFields& fields, const FormO
   return dms;
 }
 
-// The working values are widened exactly and summed wider still, so 0.1
-// degrees gives the seconds of arc of the single-precision 0.1, not 360.
-ArcSeconds DmsToArcSeconds(const DmsWorkingValues& dms) {
-  const long double seconds = static_cast<long double>(dms.seconds) +
-                              60.0L * static_cast<long double>(dms.minutes) +
-                              3600.0L * static_cast<long double>(dms.degrees);
-  return static_cast<ArcSeconds>(seconds);
-}
-
 DmsParts ToDmsParts(const DmsWorkingValues& dms, char hemisphere) {
   return {dms.degrees, dms.minutes, dms.seconds, hemisphere};
 }
@@ -121,7 +113,7 @@ void ReadAngle(Console& console, EntryFields& fields, const FormOrigin& origin,
   fields.FieldUpperLimit = form.degreeLimit;
   const DmsWorkingValues dms = ReadDmsBlock(console, fields, origin);
   parts = ToDmsParts(dms, form.positive);
-  arcSeconds = DmsToArcSeconds(dms);
+  arcSeconds = DmsToArcSeconds(dms.degrees, dms.minutes, dms.seconds);
   parts.hemisphere = ReadHemisphere(console, fields, origin, form.prompt, form.choices);
   if (parts.hemisphere == form.negative) arcSeconds = -arcSeconds;
 }

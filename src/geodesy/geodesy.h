@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -40,18 +41,39 @@ struct Station {
   friend bool operator==(const Station&, const Station&) = default;
 };
 
-// The character code of digit 0 at each locator position, in locator order:
-// field letters, square digits, subsquare letters, longitude first.
-inline constexpr std::array<int, 6> LocatorBaseCodes{65, 65, 48, 48, 65, 65};
+// Degrees, minutes and seconds, each held in single precision as the entry
+// form and the home station keep them, as unsigned seconds of arc.
+ArcSeconds DmsToArcSeconds(float degrees, float minutes, float seconds);
 
-// The six-character locator of a position. A point on a cell boundary belongs
-// to the cell north and east of it, except on 180 degrees east, which belongs
-// to the cells west of it; a longitude past 180 degrees gets the locator of
-// the same meridian a whole turn back.
-std::string PositionToLocator(const Position& position);
+// One level of the locator grid: the size of its cells along each axis, and
+// the character that stands for digit 0 and how many digits there are.
+struct LocatorLevel {
+  ArcSeconds lonStep;
+  ArcSeconds latStep;
+  char base;
+  int digits;
+};
+// Field, square, subsquare, extended square and extended subsquare; each
+// level gives two characters, longitude first.
+inline constexpr std::array<LocatorLevel, 5> LocatorLevels{{
+    {72000, 36000, 'A', 18},
+    {7200, 3600, '0', 10},
+    {300, 150, 'A', 24},
+    {30, 15, '0', 10},
+    {1.25, 0.625, 'A', 24},
+}};
+inline constexpr int ScreenLocatorLength = 6;
+// 4, 6, 8 or 10 characters: whole levels only.
+bool IsLocatorLength(std::size_t length);
 
-// The centre of a four-character square or six-character subsquare; lower
-// case is taken as upper case.
+// The locator of a position, `length` characters long (4, 6, 8 or 10). A
+// point on a cell boundary belongs to the cell north and east of it, except
+// on 180 degrees east, which belongs to the cells west of it; a longitude
+// past 180 degrees gets the locator of the same meridian a whole turn back.
+std::string PositionToLocator(const Position& position, int length = ScreenLocatorLength);
+
+// The centre of the cell that a locator of 4, 6, 8 or 10 characters names;
+// lower case is taken as upper case.
 Station LocatorToPosition(std::string_view locator);
 
 struct PathResult {

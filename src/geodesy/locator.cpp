@@ -6,31 +6,23 @@
 namespace qth {
 namespace {
 
-// Seconds of arc in a half and a whole turn.
-constexpr ArcSeconds kHalfTurn = 648000;
+// Seconds of arc in a quarter, a half and a whole turn.
 constexpr ArcSeconds kQuarterTurn = 324000;
+constexpr ArcSeconds kHalfTurn = 648000;
 constexpr ArcSeconds kWholeTurn = 1296000;
 
-// One grid level: the size of a cell in seconds of arc along each axis.
-struct GridStep {
-  double lon;
-  double lat;
-};
-constexpr GridStep kField{72000, 36000};
-constexpr GridStep kSquare{7200, 3600};
-constexpr GridStep kSubsquare{300, 150};
-
-// The quotients are formed in extended precision so that an offset a hair
-// below a cell boundary never rounds up onto it.
-float CellDigit(double& offset, double step) {
-  const float digit = static_cast<float>(std::trunc(static_cast<long double>(offset) / step));
-  offset -= digit * step;
-  return digit;
+std::size_t LevelsOf(std::size_t length) {
+  return length / 2;
 }
 
-// The subsquare is the last level: its remainder is not needed.
-float SubsquareDigit(double offset, double step) {
-  return static_cast<float>(std::floor(static_cast<long double>(offset) / step));
+// The quotients are formed in extended precision so that an offset a hair
+// below a cell boundary never rounds up onto it. The last level's remainder
+// is not needed, and its digit is rounded down rather than truncated.
+float CellDigit(double& offset, double step, bool last) {
+  const long double quotient = static_cast<long double>(offset) / step;
+  const float digit = static_cast<float>(last ? std::floor(quotient) : std::trunc(quotient));
+  if (!last) offset -= digit * step;
+  return digit;
 }
 
 // A longitude past 180 degrees (the entry form allows 180 degrees with
@@ -58,9 +50,26 @@ DmsParts UnsignedParts(ArcSeconds v, char hemisphere) {
   return {std::fabs(parts.degrees), std::fabs(parts.minutes), std::fabs(parts.seconds), hemisphere};
 }
 
+char UpperCase(char ch) {
+  const auto code = static_cast<unsigned char>(ch);
+  return static_cast<char>(code > 96 ? code - 32 : code);
+}
+
 }  // namespace
 
-std::string PositionToLocator(const Position& position) {
+ArcSeconds DmsToArcSeconds(float degrees, float minutes, float seconds) {
+  // Widened before scaling, so that 0.1 degrees gives the seconds of arc of
+  // the single-precision 0.1, not 360, and summed wider still.
+  const long double total = (static_cast<long double>(seconds) + 60.0L * minutes) +
+                            3600.0L * static_cast<long double>(degrees);
+  return static_cast<ArcSeconds>(total);
+}
+
+bool IsLocatorLength(std::size_t length) {
+  return length % 2 == 0 && length >= 4 && LevelsOf(length) <= LocatorLevels.size();
+}
+
+std::string PositionToLocator(const Position& position, int length) {
   const ArcSeconds lon = IntoGridLongitude(position.lon);
   // The far edges of the grid belong to its last cells, not to cells
   // beyond it.
@@ -69,50 +78,42 @@ std::string PositionToLocator(const Position& position) {
   double y = static_cast<double>(static_cast<long double>(position.lat) + kQuarterTurn);
   if (position.lat == kQuarterTurn) y -= 1;
 
-  const float lonField = CellDigit(x, kField.lon);
-  const float lonSquare = CellDigit(x, kSquare.lon);
-  const float lonSubsquare = SubsquareDigit(x, kSubsquare.lon);
-  const float latField = CellDigit(y, kField.lat);
-  const float latSquare = CellDigit(y, kSquare.lat);
-  const float latSubsquare = SubsquareDigit(y, kSubsquare.lat);
-
-  const std::array<float, 6> digits{lonField,  latField,     lonSquare,
-                                    latSquare, lonSubsquare, latSubsquare};
+  const std::size_t levels = LevelsOf(static_cast<std::size_t>(length));
   std::string locator;
-  for (std::size_t i = 0; i < digits.size(); ++i)
-    locator += static_cast<char>(LocatorBaseCodes[i] + static_cast<int>(digits[i]));
+  for (std::size_t i = 0; i < levels; ++i) {
+    const LocatorLevel& level = LocatorLevels[i];
+    const bool last = i + 1 == levels;
+    locator += static_cast<char>(level.base + static_cast<int>(CellDigit(x, level.lonStep, last)));
+    locator += static_cast<char>(level.base + static_cast<int>(CellDigit(y, level.latStep, last)));
+  }
   return locator;
 }
 
 Station LocatorToPosition(std::string_view locator) {
-  // A square is completed with subsquare MM, whose south-west corner is the
-  // centre of the square. A text too short even for that (no caller passes
-  // one) takes the lowest field and square rather than reading past its end.
-  const std::string text = std::string(locator) + "MM";
-  constexpr std::string_view kFill = "AA00MM";
-  std::array<float, 6> c{};
-  for (std::size_t i = 0; i < c.size(); ++i) {
-    const unsigned char ch = i < text.size() ? text[i] : kFill[i];
-    c[i] = ch > 96 ? ch - 32 : ch;
+  // A text of no whole level (no caller passes one) is read as the lowest
+  // field rather than past its end.
+  const std::size_t levels =
+      std::max<std::size_t>(1, std::min(LevelsOf(locator.size()), LocatorLevels.size()));
+  const std::string text = locator.size() >= 2 ? std::string(locator) : std::string("AA");
+  double lon = -kHalfTurn;
+  double lat = -kQuarterTurn;
+  for (std::size_t i = 0; i < levels; ++i) {
+    const LocatorLevel& level = LocatorLevels[i];
+    lon += (UpperCase(text[2 * i]) - level.base) * level.lonStep;
+    lat += (UpperCase(text[2 * i + 1]) - level.base) * level.latStep;
   }
+  // From the south-west corner to the centre: half a cell of the last level
+  // each way. Every value here is a whole multiple of a power of two, so the
+  // sums are exact.
+  const LocatorLevel& last = LocatorLevels[levels - 1];
+  lon += last.lonStep / 2;
+  lat += last.latStep / 2;
 
-  double lon = (c[0] * 72000.0 - 5328000) + (c[2] * 7200.0 - 345600) + (c[4] * 300.0 - 19500);
-  double lat = (c[1] * 36000.0 - 2664000) + (c[3] * 3600.0 - 172800) + (c[5] * 150.0 - 9750);
-
-  // The corner decides the hemisphere: a corner on the equator or the prime
-  // meridian is north or east, and the half-subsquare shift below never
-  // carries a centre across either line.
-  const char latLetter = lat < 0 ? 'S' : 'N';
-  const char lonLetter = lon < 0 ? 'W' : 'E';
-
-  if (locator.size() == 6) {
-    lat += 75;
-    lon += 150;
-  }
-
+  // No centre lies on the equator or the prime meridian, so the signs of the
+  // centre are the hemispheres of the whole cell.
   Station station;
-  station.lat = UnsignedParts(lat, latLetter);
-  station.lon = UnsignedParts(lon, lonLetter);
+  station.lat = UnsignedParts(lat, lat < 0 ? 'S' : 'N');
+  station.lon = UnsignedParts(lon, lon < 0 ? 'W' : 'E');
   station.position = {lat, lon};
   return station;
 }

@@ -16,40 +16,6 @@ bool SamePlace(const Position& a, const Position& b) {
 
 }  // namespace
 
-std::string MaskedNumber(float value, int digitPositions) {
-  if (!std::isfinite(value)) return std::string("%").append(PlainNumberText(value));
-  // The exact decimal expansion, so that the digit deciding the rounding is
-  // the value's own and not that of an earlier rounding.
-  char buffer[512];
-  std::snprintf(buffer, sizeof buffer, "%.200f", static_cast<double>(value));
-  std::string text = buffer;
-  bool negative = text[0] == '-';
-  if (negative) text.erase(0, 1);
-  std::size_t point = text.find('.');
-  std::string digits = text.substr(0, point);
-  digits += text[point + 1];
-  if (text[point + 2] >= '5') {
-    int i = static_cast<int>(digits.size()) - 1;
-    while (i >= 0 && digits[i] == '9') digits[i--] = '0';
-    if (i < 0) {
-      digits.insert(digits.begin(), '1');
-    } else {
-      ++digits[i];
-    }
-  }
-  std::string whole = digits.substr(0, digits.size() - 1);
-  whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size() - 1));
-  std::string shown = negative ? "-" : "";
-  shown.append(whole).append(".").append(1, digits.back());
-  int needed = static_cast<int>(shown.size()) - 2;
-  if (needed <= digitPositions) return shown.insert(0, digitPositions - needed, ' ');
-  // A value too wide for its mask is still shown whole, flagged by a "%".
-  std::string flagged = "%";
-  if (needed - digitPositions < 5) return flagged.append(shown);
-  std::string plain = PlainNumberText(value);
-  return flagged.append(plain, negative ? 0 : 1, plain.size() - (negative ? 1 : 2));
-}
-
 void ShowPathResults(Console& console, const PathResult& result) {
   const struct {
     int column;
@@ -72,9 +38,9 @@ void ShowPathResults(Console& console, const PathResult& result) {
   console.SetViewport(5, 23);
 }
 
-std::optional<StoredHome> StoredHomeOffer(Session& session) {
+std::optional<StoredHome> StoredHomeOffer(Session& session, HomeBlock order) {
   Console& console = session.console;
-  const bool anew = AskToEnterAnew(console, session.MenuOption, session.Home,
+  const bool anew = AskToEnterAnew(console, order, session.Home,
                                    "<E> Enter new data   <ANY OTHER KEY> Use above data");
   console.MoveCursor(22, 1);
   console.WriteLine(MessageBlanks);
@@ -116,14 +82,14 @@ Position EnterDxByCoordinates(Session& session) {
 }
 
 // The home header, and the stored home station when the user keeps it.
-std::optional<StoredHome> BeginHomeStation(Session& session) {
+std::optional<StoredHome> BeginHomeStation(Session& session, HomeBlock order) {
   Console& console = session.console;
   console.SetViewport(9, 23);
   console.ClearViewport();
   console.MoveCursor(9, 1);
   console.WriteLine("HOME STATION");
   if (!session.Home.Known) return std::nullopt;
-  return StoredHomeOffer(session);
+  return StoredHomeOffer(session, order);
 }
 
 StoredHome EnterHomeByLocator(Session& session) {
@@ -134,7 +100,7 @@ StoredHome EnterHomeByLocator(Session& session) {
     console.MoveCursor(9, 1);
     console.WriteLine("HOME STATION");
     ReadLocatorAt(session, 11, 1);
-    if (IsLocatorLength(session.fields)) break;
+    if (IsScreenLocatorLength(session.fields)) break;
     console.ErrorBeep();
   }
   std::string locator = session.fields.EntryText;
@@ -158,7 +124,7 @@ std::string EnterDxLocator(Session& session, const std::string& homeLocator) {
       if (session.fields.EntryText != homeLocator) break;
       console.ErrorBeep();
     }
-    if (IsLocatorLength(session.fields)) return session.fields.EntryText;
+    if (IsScreenLocatorLength(session.fields)) return session.fields.EntryText;
     console.ErrorBeep();
   }
 }
@@ -168,7 +134,7 @@ std::string EnterDxLocator(Session& session, const std::string& homeLocator) {
 void LatLongDistanceScreen(Session& session) {
   Console& console = session.console;
   ShowCoordinateHints(console);
-  std::optional<StoredHome> home = BeginHomeStation(session);
+  std::optional<StoredHome> home = BeginHomeStation(session, HomeBlock::LocatorLast);
   if (!home) home = EnterHomeByCoordinates(session);
   const HomePath homePath = BeginPathResult(home->position);
   for (;;) {
@@ -190,7 +156,7 @@ void LatLongDistanceScreen(Session& session) {
 void LocatorDistanceScreen(Session& session) {
   Console& console = session.console;
   ShowLocatorHints(console);
-  std::optional<StoredHome> home = BeginHomeStation(session);
+  std::optional<StoredHome> home = BeginHomeStation(session, HomeBlock::LocatorFirst);
   if (!home) home = EnterHomeByLocator(session);
   const HomePath homePath = BeginPathResult(home->position);
   std::string dxLocator = EnterDxLocator(session, home->locator);

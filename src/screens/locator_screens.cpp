@@ -30,8 +30,8 @@ void ReadLocatorAt(Session& session, int row, int column) {
   ReadLocatorField(console, session.fields);
 }
 
-bool IsLocatorLength(const EntryFields& fields) {
-  return fields.EntryCount == 4 || fields.EntryCount == 6;
+bool IsScreenLocatorLength(const EntryFields& fields) {
+  return fields.EntryCount == 4 || fields.EntryCount == ScreenLocatorLength;
 }
 
 void LatLongToLocatorScreen(Session& session) {
@@ -56,7 +56,7 @@ void LocatorToLatLongScreen(Session& session) {
     console.MoveCursor(9, 1);
     console.WriteLine("STATION LOCATION");
     ReadLocatorAt(session, 11, 1);
-    if (IsLocatorLength(session.fields)) break;
+    if (IsScreenLocatorLength(session.fields)) break;
     console.ErrorBeep();
   }
   session.CurrentStation = LocatorToPosition(session.fields.EntryText);

@@ -3,15 +3,20 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "screens.h"
 
 namespace qth {
 
+// The order of the home station block: the locator screen lists locators
+// first, so its home block does too and lines up with the DX block beside it.
+enum class HomeBlock { LocatorLast, LocatorFirst };
+
 // Writes the locator label at (row, column) and reads a locator behind it.
 void ReadLocatorAt(Session& session, int row, int column);
-// Only four- and six-character locators name a square or subsquare.
-bool IsLocatorLength(const EntryFields& fields);
+// The screens take locators of four and six characters only.
+bool IsScreenLocatorLength(const EntryFields& fields);
 
 void ShowLatLong(Console& console, const Station& station, FormOrigin origin);
 struct StoredHome {
@@ -19,9 +24,28 @@ struct StoredHome {
   std::string locator;
 };
 // Offers the stored home station; nullopt when the user asks to enter it anew.
-std::optional<StoredHome> StoredHomeOffer(Session& session);
+std::optional<StoredHome> StoredHomeOffer(Session& session, HomeBlock order);
 void ShowPathResults(Console& console, const PathResult& result);
-// A value through a number mask such as "#####.#".
-std::string MaskedNumber(float value, int digitPositions);
+
+void ShowHomeStation(Console& console, HomeBlock order, const HomeStation& home);
+// "Locator:" and its sixteen blanks at (row, column), the locator in the
+// 24 columns after, and the line ended.
+void WriteLocatorLine(Console& console, int row, int column, std::string_view locator);
+
+// One angle of a latitude/longitude block: its heading at (row, column), its
+// three numbers (already as text) behind their labels from column + 11, and
+// its hemisphere line below them.
+struct AngleLines {
+  const char* heading;
+  std::string degrees, minutes, seconds;
+  const char* letterLabel;
+  std::string_view letter;
+};
+void WriteAngleLines(Console& console, int row, int column, const AngleLines& angle);
+
+// Shows the stored home station with the bell and the row 22 message, puts
+// `prompt` on the status line and waits; true when the answer was E or e.
+bool AskToEnterAnew(Console& console, HomeBlock order, const HomeStation& home,
+                    std::string_view prompt);
 
 }  // namespace qth

@@ -1,4 +1,4 @@
-// The screens behind menu options 1 to 4 and 6, drawn in the work area.
+// The screens behind the menu options, drawn in the work area.
 #pragma once
 
 #include <filesystem>
@@ -8,6 +8,7 @@
 #include "console.h"
 #include "entry.h"
 #include "geodesy.h"
+#include "numbers.h"
 #include "storage.h"
 
 namespace qth {
@@ -31,5 +32,16 @@ void LocatorToLatLongScreen(Session& session);
 void LatLongDistanceScreen(Session& session);
 void LocatorDistanceScreen(Session& session);
 void ProgramInfoPages(Session& session);
+
+// The screen of menu option 5.
+struct StoreScreenContext {
+  Console& console;
+  EntryFields& fields;
+  Station& currentStation;
+  std::string& computedLocator;
+  HomeStation& home;
+  std::filesystem::path file;
+};
+void StoreHomeStationScreen(StoreScreenContext& context);
 
 }  // namespace qth

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "numbers.h"
 #include "screens.h"
 #include "storage.h"
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "numbers.h"
 #include "storage.h"
 
 namespace qth {

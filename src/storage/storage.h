@@ -1,13 +1,11 @@
-// The home station: the record, the file "QTHGR30.DAT" that keeps it between
-// runs, its display, and the screen that stores a new one.
+// The home station: the record and the file "QTHGR30.DAT" that keeps it
+// between runs. Nothing here draws or reads keys.
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <string_view>
 
-#include "console.h"
-#include "entry.h"
 #include "geodesy.h"
 
 namespace qth {
@@ -34,36 +32,5 @@ std::string HomeStationFileText(const HomeStation& home);
 bool ReadHomeStationText(std::string_view bytes, HomeStation& home);
 
 Position HomeStationPosition(const HomeStation& home);
-void ShowHomeStation(Console& console, float menuOption, const HomeStation& home);
-// "Locator:" and its sixteen blanks at (row, column), the locator in the
-// 24 columns after, and the line ended.
-void WriteLocatorLine(Console& console, int row, int column, std::string_view locator);
-
-// One angle of a latitude/longitude block: its heading at (row, column), its
-// three numbers (already as text) behind their labels from column + 11, and
-// its hemisphere line below them.
-struct AngleLines {
-  const char* heading;
-  std::string degrees, minutes, seconds;
-  const char* letterLabel;
-  std::string_view letter;
-};
-void WriteAngleLines(Console& console, int row, int column, const AngleLines& angle);
-
-// Shows the stored home station with the bell and the row 22 message, puts
-// `prompt` on the status line and waits; true when the answer was E or e.
-bool AskToEnterAnew(Console& console, float menuOption, const HomeStation& home,
-                    std::string_view prompt);
-
-// The screen of menu option 5.
-struct StoreScreenContext {
-  Console& console;
-  EntryFields& fields;
-  Station& currentStation;
-  std::string& computedLocator;
-  HomeStation& home;
-  std::filesystem::path file;
-};
-void StoreHomeStationScreen(StoreScreenContext& context);
 
 }  // namespace qth

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console.h"
+#include "scripted_terminal.h"
 
 namespace qth {
 namespace {

@@ -5,6 +5,7 @@
 
 #include "console.h"
 #include "entry.h"
+#include "scripted_terminal.h"
 
 namespace qth::testing_support {
 

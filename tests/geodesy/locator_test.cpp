@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "geodesy.h"
@@ -37,10 +38,10 @@ TEST(PositionToLocator, Cases) {
 }
 
 bool InLocatorAlphabet(const std::string& locator) {
-  const std::string highest = "RR99XX";
-  if (locator.size() != 6) return false;
-  for (std::size_t i = 0; i < 6; ++i)
-    if (locator[i] < LocatorBaseCodes[i] || locator[i] > highest[i]) return false;
+  const std::string lowest = "AA00AA00AA", highest = "RR99XX99XX";
+  if (locator.size() % 2 != 0 || locator.size() > lowest.size()) return false;
+  for (std::size_t i = 0; i < locator.size(); ++i)
+    if (locator[i] < lowest[i] || locator[i] > highest[i]) return false;
   return true;
 }
 
@@ -48,7 +49,11 @@ TEST(PositionToLocator, EveryPositionTheFormDeliversHasAValidLocator) {
   for (double lat = -323940; lat <= 323940; lat += 10799.5)
     for (double lon = -651599.99; lon <= 651599.99; lon += 1299.7) {
       const std::string locator = PositionToLocator({lat, lon});
+      EXPECT_EQ(locator.size(), 6u);
       EXPECT_TRUE(InLocatorAlphabet(locator)) << lat << ", " << lon << ": " << locator;
+      const std::string longest = PositionToLocator({lat, lon}, 10);
+      EXPECT_EQ(longest.substr(0, 6), locator);
+      EXPECT_TRUE(InLocatorAlphabet(longest)) << lat << ", " << lon << ": " << longest;
     }
 }
 
@@ -69,6 +74,11 @@ const CentreCase kCentreCases[] = {
     {"qf22me", {37, 48, 45, 'S'}, {145, 2, 30, 'E'}, {-136125, 522150}},
     {"Io91wM", {51, 31, 15, 'N'}, {0, 7, 30, 'W'}, {185475, -450}},
     {"jj00", {0, 30, 0, 'N'}, {1, 0, 0, 'E'}, {1800, 3600}},
+    {"JJ00AA00", {0, 0, 7.5, 'N'}, {0, 0, 15, 'E'}, {7.5, 15}},
+    {"JJ00AA00AA", {0, 0, 0.3125, 'N'}, {0, 0, 0.625, 'E'}, {0.3125, 0.625}},
+    {"II99XX99XX", {0, 0, 0.3125, 'S'}, {0, 0, 0.625, 'W'}, {-0.3125, -0.625}},
+    {"RR99XX99XX", {89, 59, 59.6875, 'N'}, {179, 59, 59.375, 'E'}, {323999.6875, 647999.375}},
+    {"qf22le48ck", {37, 47, 53.4375, 'S'}, {144, 57, 3.125, 'E'}, {-136073.4375, 521823.125}},
 };
 
 TEST(LocatorToPosition, Centres) {
@@ -86,6 +96,10 @@ TEST(LocatorToPosition, EveryCentreLiesInTheCellItCameFrom) {
     EXPECT_EQ(PositionToLocator(LocatorToPosition(locator).position), locator);
   for (const char* square : {"AA00", "RR99", "JJ00", "II99", "QF22", "FN20"})
     EXPECT_EQ(PositionToLocator(LocatorToPosition(square).position).substr(0, 4), square);
+  for (const char* fine : {"AA00AA00", "RR99XX99", "QF22LE48", "AA00AA00AA", "RR99XX99XX",
+                           "QF22LE48CK", "IJ99XA90XA", "EM97WC84QJ"})
+    EXPECT_EQ(PositionToLocator(LocatorToPosition(fine).position, 10).substr(0, std::strlen(fine)),
+              fine);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "console.h"
 #include "screens.h"
+#include "scripted_terminal.h"
 
 namespace qth {
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "console.h"
+#include "scripted_terminal.h"
 
 namespace qth {
 namespace {

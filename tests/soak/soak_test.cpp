@@ -20,8 +20,10 @@
 #include <vector>
 
 #include "console.h"
+#include "scripted_terminal.h"
 #include "shell.h"
 #include "storage.h"
+#include "terminal.h"
 
 namespace qth {
 namespace {

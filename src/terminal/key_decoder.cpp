@@ -1,7 +1,7 @@
 #include <array>
 #include <optional>
 
-#include "console.h"
+#include "terminal.h"
 
 namespace qth {
 namespace {

@@ -2,7 +2,7 @@
 #include <array>
 #include <utility>
 
-#include "console.h"
+#include "terminal.h"
 
 namespace qth {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "console.h"
+#include "numbers.h"
 
 namespace qth {
 namespace {
@@ -57,6 +57,20 @@ TEST(PlainNumberText, ValuesThatAreNoNumbersPrintAsWords) {
 TEST(PlainNumberText, RoundingCarriesIntoANewDigit) {
   EXPECT_EQ(PlainNumberText(99999.998f), " 100000 ");
   EXPECT_EQ(PlainNumberText(9999999.6f), " 1E+07 ");
+}
+
+TEST(MaskedNumber, RoundsHalfUpAndRightAligns) {
+  const struct {
+    float value;
+    int positions;
+    const char* text;
+  } cases[] = {
+      {12.5f, 5, "   12.5"},    {0.04f, 5, "    0.0"},    {0.05f, 5, "    0.1"},
+      {16888.5f, 5, "16888.5"}, {23159.9f, 5, "23159.9"}, {45, 3, " 45.0"},
+      {0, 3, "  0.0"},          {359, 3, "359.0"},        {99999.96f, 5, "%100000.0"},
+      {-2.5f, 5, "   -2.5"},    {1234.0f, 3, "%1234.0"},  {1e10f, 5, "%1E+10"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MaskedNumber(c.value, c.positions), c.text) << c.value;
 }
 
 }  // namespace

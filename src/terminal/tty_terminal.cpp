@@ -23,7 +23,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "console.h"
+#include "terminal.h"
 
 namespace qth {
 namespace {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "storage.h"
+#include "screens.h"
+#include "scripted_terminal.h"
 #include "storage_test_support.h"
 
 namespace qth {

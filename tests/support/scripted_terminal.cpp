@@ -1,4 +1,4 @@
-#include "console.h"
+#include "scripted_terminal.h"
 
 namespace qth {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
+#include "terminal.h"
 
 namespace qth {
 namespace {

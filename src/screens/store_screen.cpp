@@ -1,9 +1,8 @@
-#include "storage.h"
+#include "screen_parts.h"
 
 namespace qth {
 namespace {
 
-constexpr float StoreMenuOption = 5;
 constexpr int MessageRow = 22;
 
 void WriteMessage(Console& console, std::string_view text) {
@@ -24,7 +23,7 @@ bool IsKey(const KeyCode& key, char upper, char lower) {
 // wants to enter a new one.
 bool OfferStoredStation(StoreScreenContext& context) {
   Console& console = context.console;
-  if (AskToEnterAnew(console, StoreMenuOption, context.home,
+  if (AskToEnterAnew(console, HomeBlock::LocatorLast, context.home,
                      "<E> Enter new data   <ANY OTHER KEY> Retain existing data"))
     return true;
   WriteMessage(console, RepeatChar(79, ' '));

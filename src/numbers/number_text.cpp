@@ -1,0 +1,129 @@
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "numbers.h"
+
+namespace qth {
+namespace {
+
+// A non-negative value as decimal digits: value = 0.digits x 10^(point).
+struct Decimal {
+  std::string digits;
+  int point = 0;
+};
+
+// Every binary value has a finite decimal expansion; 800 digits hold that of
+// any double whole, so the digit that decides a rounding is the value's own
+// and not that of an earlier rounding.
+Decimal ExactDecimal(double magnitude) {
+  if (magnitude == 0) return {"0", 1};
+  char buffer[1024];
+  const int length = std::snprintf(buffer, sizeof buffer, "%.800e", magnitude);
+  const std::string_view printed(buffer, static_cast<std::size_t>(length));
+  const std::size_t e = printed.find('e');
+  Decimal exact{std::string(printed.substr(0, 1)), std::atoi(buffer + e + 1) + 1};
+  exact.digits += printed.substr(2, e - 2);
+  return exact;
+}
+
+// Keeps the first `kept` digits, the first dropped digit deciding (5 or more
+// rounds up); a carry out of the first digit moves the point. `kept` may be
+// zero or less, when the digits to keep all lie before the first one.
+Decimal RoundHalfUp(const Decimal& exact, int kept) {
+  if (kept < 0) return {"0", exact.point};
+  Decimal rounded{exact.digits.substr(0, static_cast<std::size_t>(kept)), exact.point};
+  const std::size_t decider = static_cast<std::size_t>(kept);
+  if (decider >= exact.digits.size() || exact.digits[decider] < '5') {
+    if (rounded.digits.empty()) rounded.digits.push_back('0');
+    return rounded;
+  }
+  int i = kept - 1;
+  while (i >= 0 && rounded.digits[static_cast<std::size_t>(i)] == '9')
+    rounded.digits[static_cast<std::size_t>(i--)] = '0';
+  if (i < 0) {
+    rounded.digits.insert(rounded.digits.begin(), '1');
+    ++rounded.point;
+  } else {
+    ++rounded.digits[static_cast<std::size_t>(i)];
+  }
+  return rounded;
+}
+
+// Rounds |value| to `precision` significant digits and writes it with a sign
+// position and one blank after the digits; too many digits take the exponent
+// form.
+std::string FormatPlain(double value, int precision, char exponentLetter) {
+  std::string text = std::signbit(value) && value != 0 ? "-" : " ";
+  // No entry or computation gives these; they still print as words.
+  if (std::isnan(value)) return " NAN ";
+  if (std::isinf(value)) return text.append("INF ");
+  std::string digits = "0";
+  int exponent = 0;  // magnitude = digits x 10^exponent
+  if (value != 0) {
+    Decimal kept = RoundHalfUp(ExactDecimal(std::fabs(value)), precision);
+    digits = kept.digits.substr(0, static_cast<std::size_t>(precision));
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    exponent = kept.point - static_cast<int>(digits.size());
+  }
+  int n = static_cast<int>(digits.size());
+  if (exponent < -precision || exponent > precision || n + exponent > precision) {
+    text += digits[0];
+    if (n > 1) text.append(".").append(digits, 1);
+    int shown = n - 1 + exponent;
+    char power[16];
+    std::snprintf(power, sizeof power, "%c%02d", shown < 0 ? '-' : '+', std::abs(shown));
+    text += exponentLetter;
+    text += power;
+  } else if (n + exponent <= 0) {
+    text.append(".").append(static_cast<std::size_t>(-(n + exponent)), '0').append(digits);
+  } else {
+    int whole = n + exponent;
+    if (exponent >= 0) {
+      text.append(digits).append(static_cast<std::size_t>(exponent), '0');
+    } else {
+      text.append(digits, 0, static_cast<std::size_t>(whole))
+          .append(".")
+          .append(digits, static_cast<std::size_t>(whole));
+    }
+  }
+  return text.append(" ");
+}
+
+// |value| rounded half up to one decimal: its whole digits ("0" below one),
+// the point and the tenths digit.
+std::string OneDecimal(float value) {
+  const Decimal exact = ExactDecimal(std::fabs(static_cast<double>(value)));
+  Decimal kept = RoundHalfUp(exact, exact.point + 1);
+  if (kept.point <= 0) return std::string("0.") + (kept.point == 0 ? kept.digits[0] : '0');
+  const auto whole = static_cast<std::size_t>(kept.point);
+  kept.digits.resize(whole + 1, '0');
+  return kept.digits.substr(0, whole) + "." + kept.digits[whole];
+}
+
+}  // namespace
+
+std::string PlainNumberText(float value) {
+  return FormatPlain(value, 7, 'E');
+}
+std::string PlainNumberText(double value) {
+  return FormatPlain(value, 16, 'D');
+}
+
+std::string MaskedNumber(float value, int digitPositions) {
+  if (!std::isfinite(value)) return std::string("%").append(PlainNumberText(value));
+  const bool negative = std::signbit(value) && value != 0;
+  std::string shown = negative ? "-" : "";
+  shown += OneDecimal(value);
+  const int needed = static_cast<int>(shown.size()) - 2;
+  if (needed <= digitPositions)
+    return shown.insert(0, static_cast<std::size_t>(digitPositions - needed), ' ');
+  std::string flagged = "%";
+  if (needed - digitPositions < 5) return flagged.append(shown);
+  const std::string plain = PlainNumberText(value);
+  return flagged.append(plain, negative ? 0 : 1, plain.size() - (negative ? 1 : 2));
+}
+
+}  // namespace qth

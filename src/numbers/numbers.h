@@ -1,0 +1,20 @@
+// How the program writes numbers: the plain format of the screens and the
+// home station file, and the fixed masks of the distance results. Pure text:
+// nothing here draws.
+#pragma once
+
+#include <string>
+
+namespace qth {
+
+// The plain number format: a sign position ('-' or a blank), the digits to
+// single (7) or double (16) precision, and one blank after them.
+std::string PlainNumberText(float value);
+std::string PlainNumberText(double value);
+
+// A value through a mask such as "#####.#": `digitPositions` places before
+// the point, one after it, rounded half up and right-aligned. A value too
+// wide for its mask is still shown whole, flagged by a leading "%".
+std::string MaskedNumber(float value, int digitPositions);
+
+}  // namespace qth

@@ -1,0 +1,67 @@
+#include "screen_parts.h"
+
+namespace qth {
+namespace {
+
+constexpr std::string_view LocatorLabel = "Locator:                ";
+
+void WriteAt(Console& console, int row, int column, std::string_view text, bool endLine) {
+  console.MoveCursor(row, column);
+  if (endLine) {
+    console.WriteLine(text);
+  } else {
+    console.WriteText(text);
+  }
+}
+
+}  // namespace
+
+void WriteLocatorLine(Console& console, int row, int column, std::string_view locator) {
+  WriteAt(console, row, column, LocatorLabel, false);
+  console.WriteLine(locator);
+}
+
+void WriteAngleLines(Console& console, int row, int column, const AngleLines& angle) {
+  WriteAt(console, row, column, angle.heading, false);
+  const std::pair<const char*, const std::string&> numbers[] = {{"Degrees     ", angle.degrees},
+                                                                {"Minutes     ", angle.minutes},
+                                                                {"Seconds     ", angle.seconds}};
+  for (const auto& [label, number] : numbers) {
+    WriteAt(console, row++, column + 11, label, false);
+    console.WriteLine(number);
+  }
+  WriteAt(console, row, column, angle.letterLabel, false);
+  console.WriteLine(angle.letter);
+}
+
+bool AskToEnterAnew(Console& console, HomeBlock order, const HomeStation& home,
+                    std::string_view prompt) {
+  ShowHomeStation(console, order, home);
+  console.ErrorBeep();
+  WriteAt(console, 22, 1, "The above default station co-ordinates are already stored on disc.",
+          true);
+  console.StatusText = prompt;
+  console.DrawStatusLine();
+  KeyCode key = console.WaitKey();
+  return key == "E" || key == "e";
+}
+
+void ShowHomeStation(Console& console, HomeBlock order, const HomeStation& home) {
+  console.SetViewport(9, 23);
+  console.ClearViewport();
+  WriteAt(console, 9, 1, "HOME STATION", true);
+  const bool locatorFirst = order == HomeBlock::LocatorFirst;
+  const int base = locatorFirst ? 12 : 11;
+  if (locatorFirst) WriteLocatorLine(console, 11, 1, home.Locator);
+  WriteAngleLines(
+      console, base, 1,
+      {"Latitude:", PlainNumberText(home.LatDegrees), PlainNumberText(home.LatMinutes),
+       PlainNumberText(home.LatSeconds), "North or South          ", home.LatHemisphere});
+  WriteAngleLines(
+      console, base + 4, 1,
+      {"Longitude:", PlainNumberText(home.LonDegrees), PlainNumberText(home.LonMinutes),
+       PlainNumberText(home.LonSeconds), "East or West            ", home.LonHemisphere});
+  if (!locatorFirst) WriteLocatorLine(console, base + 8, 1, home.Locator);
+}
+
+}  // namespace qth
