@@ -189,35 +189,40 @@ void Console::ServeBeeps() {
 }
 
 void Console::DrawTitleBar() {
-  SetViewport(1, 23);
+  SetViewport(1, WorkAreaBottom);
   SetColours(BarColour, BackgroundColour);
   ClearViewport();
-  WriteLine(RepeatChar(240, FullBlock));
-  MoveCursor(2, CentreColumn(ScreenTitle));
+  WriteLine(RepeatChar(TitleBarRows * ScreenColumns, FullBlock));
+  MoveCursor(TitleTextRow, CentreColumn(ScreenTitle));
   SetColours(BarTextColour, BarColour);
   WriteText(ScreenTitle);
   SetColours(TextColour, BackgroundColour);
-  SetViewport(5, 23);
+  SetViewport(HintRow, WorkAreaBottom);
 }
 
 void Console::DrawStatusLine() {
-  SetViewport(23, 24);
-  MoveCursor(24, 1);
+  SetViewport(WorkAreaBottom, StatusRow);
+  MoveCursor(StatusRow, 1);
   SetColours(BarColour, BackgroundColour);
-  WriteText(RepeatChar(80, FullBlock));
+  WriteText(RepeatChar(ScreenColumns, FullBlock));
   SetColours(BarTextColour, BarColour);
-  MoveCursor(24, CentreColumn(StatusText));
+  MoveCursor(StatusRow, CentreColumn(StatusText));
   WriteText(StatusText);
   SetColours(TextColour, BackgroundColour);
-  SetViewport(5, 23);
+  SetViewport(HintRow, WorkAreaBottom);
+}
+
+void Console::ShowStatus(std::string_view text) {
+  StatusText = text;
+  DrawStatusLine();
 }
 
 void Console::ShowHintLines() {
-  SetViewport(5, 23);
+  SetViewport(HintRow, WorkAreaBottom);
   ClearViewport();
-  for (int i = 0; i < 3; ++i) {
-    MoveCursor(5 + i, CentreColumn(HintLines[i]));
-    WriteLine(HintLines[i]);
+  for (int i = 0; i < static_cast<int>(HintLines.size()); ++i) {
+    MoveCursor(HintRow + i, CentreColumn(HintLines[static_cast<std::size_t>(i)]));
+    WriteLine(HintLines[static_cast<std::size_t>(i)]);
   }
 }
 

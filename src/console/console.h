@@ -21,6 +21,17 @@ namespace qth {
 inline constexpr int ScreenRows = 25;
 inline constexpr int ScreenColumns = 80;
 
+// The fixed layout: the title bar on rows 1 to 3, three hint lines from row
+// 5, the work area of the screens on rows 9 to 23 with its message row, and
+// the status line on row 24. Row 25 is never written.
+inline constexpr int TitleBarRows = 3;
+inline constexpr int TitleTextRow = 2;
+inline constexpr int HintRow = 5;
+inline constexpr int WorkAreaTop = 9;
+inline constexpr int WorkAreaBottom = 23;
+inline constexpr int MessageRow = 22;
+inline constexpr int StatusRow = 24;
+
 // The sixteen colours of a PC text screen.
 enum Colour : std::uint8_t {
   Black = 0,
@@ -145,6 +156,9 @@ class Console {
   std::array<std::string, 3> HintLines;
   void DrawTitleBar();
   void DrawStatusLine();
+  // Puts `text` on the status line; ShowCreditLine puts the normal text back.
+  void ShowStatus(std::string_view text);
+  void ShowCreditLine() { ShowStatus(CreditLine); }
   void ShowHintLines();
 
   // From arming on, a plain Esc runs `onEsc` at the next step boundary.

@@ -29,23 +29,22 @@ void ShowPathResults(Console& console, const PathResult& result) {
       {52, "GREAT CIRCLE BEARING", result.bearing, 3, " degrees"},
   };
   for (const auto& item : items) {
-    console.MoveCursor(21, item.column);
+    console.MoveCursor(ResultLabelRow, item.column);
     console.WriteLine(item.label);
-    console.MoveCursor(22, item.column);
+    console.MoveCursor(ResultRow, item.column);
     console.WriteText(MaskedNumber(item.value, item.digitPositions));
     console.WriteLine(item.unit);
   }
-  console.SetViewport(5, 23);
+  console.SetViewport(HintRow, WorkAreaBottom);
 }
 
 std::optional<StoredHome> StoredHomeOffer(Session& session, HomeBlock order) {
   Console& console = session.console;
   const bool anew = AskToEnterAnew(console, order, session.Home,
                                    "<E> Enter new data   <ANY OTHER KEY> Use above data");
-  console.MoveCursor(22, 1);
+  console.MoveCursor(MessageRow, 1);
   console.WriteLine(MessageBlanks);
-  console.StatusText = console.CreditLine;
-  console.DrawStatusLine();
+  console.ShowCreditLine();
   if (anew) return std::nullopt;
   return StoredHome{HomeStationPosition(session.Home), session.Home.Locator};
 }
@@ -54,39 +53,39 @@ namespace {
 
 StoredHome EnterHomeByCoordinates(Session& session) {
   Console& console = session.console;
-  console.SetViewport(11, 23);
+  console.SetViewport(FormRow, WorkAreaBottom);
   console.ClearViewport();
-  console.SetViewport(9, 23);
-  FormOrigin origin{11, 1};
+  console.SetViewport(WorkAreaTop, WorkAreaBottom);
+  FormOrigin origin{FormRow, HomeColumn};
   ReadCoordinateForm(console, session.fields, origin, session.CurrentStation);
   session.ComputedLocator = PositionToLocator(session.CurrentStation.position);
-  WriteLocatorLine(console, 19, 1, session.ComputedLocator);
+  WriteLocatorLine(console, LocatorRow, HomeColumn, session.ComputedLocator);
   return StoredHome{session.CurrentStation.position, session.ComputedLocator};
 }
 
 Position EnterDxByCoordinates(Session& session) {
   Console& console = session.console;
-  console.MoveCursor(9, 41);
+  console.MoveCursor(HeaderRow, DxColumn);
   console.WriteLine("DX STATION");
-  console.MoveCursor(22, 1);
+  console.MoveCursor(MessageRow, 1);
   console.WriteLine(MessageBlanks);
-  for (int row = 11; row <= 21; ++row) {
-    console.MoveCursor(row, 41);
+  for (int row = FormRow; row <= ResultLabelRow; ++row) {
+    console.MoveCursor(row, DxColumn);
     console.WriteLine(std::string(38, ' '));
   }
-  FormOrigin origin{11, 41};
+  FormOrigin origin{FormRow, DxColumn};
   ReadCoordinateForm(console, session.fields, origin, session.CurrentStation);
   session.ComputedLocator = PositionToLocator(session.CurrentStation.position);
-  WriteLocatorLine(console, 19, 41, session.ComputedLocator);
+  WriteLocatorLine(console, LocatorRow, DxColumn, session.ComputedLocator);
   return session.CurrentStation.position;
 }
 
 // The home header, and the stored home station when the user keeps it.
 std::optional<StoredHome> BeginHomeStation(Session& session, HomeBlock order) {
   Console& console = session.console;
-  console.SetViewport(9, 23);
+  console.SetViewport(WorkAreaTop, WorkAreaBottom);
   console.ClearViewport();
-  console.MoveCursor(9, 1);
+  console.MoveCursor(HeaderRow, HomeColumn);
   console.WriteLine("HOME STATION");
   if (!session.Home.Known) return std::nullopt;
   return StoredHomeOffer(session, order);
@@ -95,31 +94,31 @@ std::optional<StoredHome> BeginHomeStation(Session& session, HomeBlock order) {
 StoredHome EnterHomeByLocator(Session& session) {
   Console& console = session.console;
   for (;;) {
-    console.SetViewport(9, 23);
+    console.SetViewport(WorkAreaTop, WorkAreaBottom);
     console.ClearViewport();
-    console.MoveCursor(9, 1);
+    console.MoveCursor(HeaderRow, HomeColumn);
     console.WriteLine("HOME STATION");
-    ReadLocatorAt(session, 11, 1);
+    ReadLocatorAt(session, FormRow, HomeColumn);
     if (IsScreenLocatorLength(session.fields)) break;
     console.ErrorBeep();
   }
   std::string locator = session.fields.EntryText;
   session.CurrentStation = LocatorToPosition(locator);
-  ShowLatLong(console, session.CurrentStation, FormOrigin{11, 1});
+  ShowLatLong(console, session.CurrentStation, FormOrigin{FormRow, HomeColumn});
   return StoredHome{session.CurrentStation.position, locator};
 }
 
 std::string EnterDxLocator(Session& session, const std::string& homeLocator) {
   Console& console = session.console;
   for (;;) {
-    console.MoveCursor(9, 41);
+    console.MoveCursor(HeaderRow, DxColumn);
     console.WriteLine(std::string(39, ' '));
-    console.MoveCursor(9, 41);
+    console.MoveCursor(HeaderRow, DxColumn);
     console.WriteLine("DX STATION");
     for (;;) {
-      console.MoveCursor(11, 41);
+      console.MoveCursor(FormRow, DxColumn);
       console.WriteLine(std::string(32, ' '));
-      ReadLocatorAt(session, 11, 41);
+      ReadLocatorAt(session, FormRow, DxColumn);
       // The same text is refused before its length is judged.
       if (session.fields.EntryText != homeLocator) break;
       console.ErrorBeep();
@@ -144,10 +143,10 @@ void LatLongDistanceScreen(Session& session) {
       return;
     }
     console.ErrorBeep();
-    console.MoveCursor(22, 1);
+    console.MoveCursor(MessageRow, 1);
     console.WriteLine("The two locations must be different!");
     if (!session.RunAgainPrompt()) {
-      console.SetViewport(5, 23);
+      console.SetViewport(HintRow, WorkAreaBottom);
       return;
     }
   }
@@ -161,7 +160,7 @@ void LocatorDistanceScreen(Session& session) {
   const HomePath homePath = BeginPathResult(home->position);
   std::string dxLocator = EnterDxLocator(session, home->locator);
   session.CurrentStation = LocatorToPosition(dxLocator);
-  ShowLatLong(console, session.CurrentStation, FormOrigin{10, 41});
+  ShowLatLong(console, session.CurrentStation, FormOrigin{FormRow - 1, DxColumn});
   ShowPathResults(console, FinishPathResult(homePath, session.CurrentStation.position));
 }
 

@@ -3,7 +3,8 @@
 namespace qth {
 namespace {
 
-constexpr std::string_view LocatorLabel = "Locator:                ";
+// "Degrees", "Minutes" and "Seconds" stand this far right of the heading.
+constexpr int PartLabelOffset = 11;
 
 void WriteAt(Console& console, int row, int column, std::string_view text, bool endLine) {
   console.MoveCursor(row, column);
@@ -27,7 +28,7 @@ void WriteAngleLines(Console& console, int row, int column, const AngleLines& an
                                                                 {"Minutes     ", angle.minutes},
                                                                 {"Seconds     ", angle.seconds}};
   for (const auto& [label, number] : numbers) {
-    WriteAt(console, row++, column + 11, label, false);
+    WriteAt(console, row++, column + PartLabelOffset, label, false);
     console.WriteLine(number);
   }
   WriteAt(console, row, column, angle.letterLabel, false);
@@ -38,30 +39,29 @@ bool AskToEnterAnew(Console& console, HomeBlock order, const HomeStation& home,
                     std::string_view prompt) {
   ShowHomeStation(console, order, home);
   console.ErrorBeep();
-  WriteAt(console, 22, 1, "The above default station co-ordinates are already stored on disc.",
-          true);
-  console.StatusText = prompt;
-  console.DrawStatusLine();
+  WriteAt(console, MessageRow, HomeColumn,
+          "The above default station co-ordinates are already stored on disc.", true);
+  console.ShowStatus(prompt);
   KeyCode key = console.WaitKey();
   return key == "E" || key == "e";
 }
 
 void ShowHomeStation(Console& console, HomeBlock order, const HomeStation& home) {
-  console.SetViewport(9, 23);
+  console.SetViewport(WorkAreaTop, WorkAreaBottom);
   console.ClearViewport();
-  WriteAt(console, 9, 1, "HOME STATION", true);
+  WriteAt(console, HeaderRow, HomeColumn, "HOME STATION", true);
   const bool locatorFirst = order == HomeBlock::LocatorFirst;
-  const int base = locatorFirst ? 12 : 11;
-  if (locatorFirst) WriteLocatorLine(console, 11, 1, home.Locator);
+  const int base = locatorFirst ? FormRow + 1 : FormRow;
+  if (locatorFirst) WriteLocatorLine(console, FormRow, HomeColumn, home.Locator);
   WriteAngleLines(
-      console, base, 1,
+      console, base, HomeColumn,
       {"Latitude:", PlainNumberText(home.LatDegrees), PlainNumberText(home.LatMinutes),
        PlainNumberText(home.LatSeconds), "North or South          ", home.LatHemisphere});
   WriteAngleLines(
-      console, base + 4, 1,
+      console, base + 4, HomeColumn,
       {"Longitude:", PlainNumberText(home.LonDegrees), PlainNumberText(home.LonMinutes),
        PlainNumberText(home.LonSeconds), "East or West            ", home.LonHemisphere});
-  if (!locatorFirst) WriteLocatorLine(console, base + 8, 1, home.Locator);
+  if (!locatorFirst) WriteLocatorLine(console, base + 8, HomeColumn, home.Locator);
 }
 
 }  // namespace qth

@@ -74,7 +74,7 @@ constexpr std::array<const char*, 3> PagePrompts = {"Press any key for next page
                                                     "Press any key to return to menu"};
 
 void WritePage(Console& console, const Page& page) {
-  console.MoveCursor(5, 1);
+  console.MoveCursor(HintRow, 1);
   for (const char* line : page) console.WriteLine(line);
 }
 
@@ -83,19 +83,16 @@ void WritePage(Console& console, const Page& page) {
 void ProgramInfoPages(Session& session) {
   Console& console = session.console;
   for (std::size_t page = 0; page < Pages.size(); ++page) {
-    console.SetViewport(5, 23);
+    console.SetViewport(HintRow, WorkAreaBottom);
     console.ClearViewport();
     if (page > 0) {
-      console.StatusText = console.CreditLine;
-      console.DrawStatusLine();
+      console.ShowCreditLine();
     }
     WritePage(console, Pages[page]);
-    console.StatusText = PagePrompts[page];
-    console.DrawStatusLine();
+    console.ShowStatus(PagePrompts[page]);
     console.WaitKey();
   }
-  console.StatusText = console.CreditLine;
-  console.DrawStatusLine();
+  console.ShowCreditLine();
 }
 
 }  // namespace qth

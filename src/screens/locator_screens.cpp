@@ -1,11 +1,6 @@
 #include "screen_parts.h"
 
 namespace qth {
-namespace {
-
-constexpr const char* LocatorLabel = "Locator:                ";
-
-}  // namespace
 
 void ShowLatLong(Console& console, const Station& station, FormOrigin origin) {
   const std::string_view latLetter(&station.lat.hemisphere, 1),
@@ -37,11 +32,11 @@ bool IsScreenLocatorLength(const EntryFields& fields) {
 void LatLongToLocatorScreen(Session& session) {
   Console& console = session.console;
   ShowCoordinateHints(console);
-  console.SetViewport(9, 23);
+  console.SetViewport(WorkAreaTop, WorkAreaBottom);
   console.ClearViewport();
-  console.MoveCursor(9, 1);
+  console.MoveCursor(HeaderRow, HomeColumn);
   console.WriteLine("STATION LOCATION");
-  FormOrigin origin{11, 1};
+  FormOrigin origin{FormRow, HomeColumn};
   ReadCoordinateForm(console, session.fields, origin, session.CurrentStation);
   session.ComputedLocator = PositionToLocator(session.CurrentStation.position);
   WriteLocatorLine(console, origin.row + 5, origin.column, session.ComputedLocator);
@@ -51,16 +46,16 @@ void LocatorToLatLongScreen(Session& session) {
   Console& console = session.console;
   for (;;) {
     ShowLocatorHints(console);
-    console.SetViewport(9, 23);
+    console.SetViewport(WorkAreaTop, WorkAreaBottom);
     console.ClearViewport();
-    console.MoveCursor(9, 1);
+    console.MoveCursor(HeaderRow, HomeColumn);
     console.WriteLine("STATION LOCATION");
-    ReadLocatorAt(session, 11, 1);
+    ReadLocatorAt(session, FormRow, HomeColumn);
     if (IsScreenLocatorLength(session.fields)) break;
     console.ErrorBeep();
   }
   session.CurrentStation = LocatorToPosition(session.fields.EntryText);
-  ShowLatLong(console, session.CurrentStation, FormOrigin{11, 1});
+  ShowLatLong(console, session.CurrentStation, FormOrigin{FormRow, HomeColumn});
 }
 
 }  // namespace qth

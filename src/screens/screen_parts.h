@@ -9,6 +9,18 @@
 
 namespace qth {
 
+// Where the screens place their blocks in the work area: a header row, the
+// home station in the left half and the DX station in the right.
+inline constexpr int HeaderRow = WorkAreaTop;
+inline constexpr int FormRow = 11;
+inline constexpr int HomeColumn = 1;
+inline constexpr int DxColumn = 41;
+inline constexpr int LocatorRow = 19;
+inline constexpr int ResultLabelRow = 21;
+inline constexpr int ResultRow = 22;
+// The label in front of every locator, shown or typed: 24 columns.
+inline constexpr std::string_view LocatorLabel = "Locator:                ";
+
 // The order of the home station block: the locator screen lists locators
 // first, so its home block does too and lines up with the DX block beside it.
 enum class HomeBlock { LocatorLast, LocatorFirst };

@@ -3,16 +3,9 @@
 namespace qth {
 namespace {
 
-constexpr int MessageRow = 22;
-
 void WriteMessage(Console& console, std::string_view text) {
   console.MoveCursor(MessageRow, 1);
   console.WriteLine(text);
-}
-
-void AskOnStatusLine(Console& console, std::string_view prompt) {
-  console.StatusText = prompt;
-  console.DrawStatusLine();
 }
 
 bool IsKey(const KeyCode& key, char upper, char lower) {
@@ -33,12 +26,12 @@ bool OfferStoredStation(StoreScreenContext& context) {
 
 void EnterStation(StoreScreenContext& context) {
   Console& console = context.console;
-  console.SetViewport(9, 23);
+  console.SetViewport(WorkAreaTop, WorkAreaBottom);
   console.ClearViewport();
-  AskOnStatusLine(console, console.CreditLine);
-  console.MoveCursor(9, 1);
+  console.ShowCreditLine();
+  console.MoveCursor(HeaderRow, HomeColumn);
   console.WriteLine("HOME STATION");
-  FormOrigin origin{11, 1};
+  FormOrigin origin{FormRow, HomeColumn};
   ReadCoordinateForm(console, context.fields, origin, context.currentStation);
   context.computedLocator = PositionToLocator(context.currentStation.position);
   WriteLocatorLine(console, origin.row + 5, origin.column, context.computedLocator);
@@ -80,11 +73,10 @@ void StoreHomeStationScreen(StoreScreenContext& context) {
   if (context.home.Known && !OfferStoredStation(context)) return;
   for (;;) {
     EnterStation(context);
-    AskOnStatusLine(console,
-                    "<S> store this data on disc  <ENTER> run again  <ANY OTHER KEY> exit");
+    console.ShowStatus("<S> store this data on disc  <ENTER> run again  <ANY OTHER KEY> exit");
     KeyCode key = console.WaitKey();
     if (key == "\r") {
-      AskOnStatusLine(console, console.CreditLine);
+      console.ShowCreditLine();
       continue;
     }
     if (IsKey(key, 'S', 's')) {

@@ -44,7 +44,7 @@ constexpr Millis SweepPause{15};
 
 void DrawMainMenu(Console& console) {
   const int n = OptionCount;
-  console.SetViewport(5, 23);
+  console.SetViewport(HintRow, WorkAreaBottom);
   console.ClearViewport();
   console.SetColours(TextColour, BackgroundColour);
   for (int i = 0; i < 3; ++i) {
@@ -93,11 +93,9 @@ float ReadMenuOption(Console& console) {
 }
 
 bool RunAgainPrompt(Console& console) {
-  console.StatusText = RunAgainText;
-  console.DrawStatusLine();
+  console.ShowStatus(RunAgainText);
   bool again = console.WaitKey() == "\r";
-  console.StatusText = console.CreditLine;
-  console.DrawStatusLine();
+  console.ShowCreditLine();
   return again;
 }
 
@@ -131,8 +129,7 @@ void RunOptionScreen(Session& session, int option) {
     console.ClearViewport();
     console.ScreenTitle = MenuTitle;
     console.DrawTitleBar();
-    console.StatusText = console.CreditLine;
-    console.DrawStatusLine();
+    console.ShowCreditLine();
     DrawMainMenu(console);
     session.MenuOption = ReadMenuOption(console);
     int option = static_cast<int>(session.MenuOption);

@@ -18,11 +18,9 @@ class ScreenTest : public ::testing::Test {
     console.StatusText = console.CreditLine;
     session.RunAgainPrompt = [this] {
       ++runAgainPrompts;
-      console.StatusText = "<RETURN> run again  <ANY OTHER KEY> menu";
-      console.DrawStatusLine();
+      console.ShowStatus("<RETURN> run again  <ANY OTHER KEY> menu");
       bool again = console.WaitKey() == "\r";
-      console.StatusText = console.CreditLine;
-      console.DrawStatusLine();
+      console.ShowCreditLine();
       return again;
     };
     console.ScreenTitle = "title";
