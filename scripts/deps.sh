@@ -21,8 +21,8 @@ qth_need_packages() {
 
 QTH_BUILD_PACKAGES=(g++ cmake make pkg-config libncurses-dev)
 QTH_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev tmux locales)
-# Only scripts/package needs these: the Debian package tools and man.
-QTH_PACKAGE_PACKAGES=(dpkg-dev file groff-base man-db)
+# Only scripts/package needs these: the Debian package tools, lintian and man.
+QTH_PACKAGE_PACKAGES=(dpkg-dev file groff-base lintian man-db)
 # Only scripts/fuzz needs these: clang and its libFuzzer and sanitizer runtimes.
 QTH_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # ./scripts/measure drives the program in a pseudo-terminal from Python and
