@@ -43,15 +43,15 @@ TEST(HomeStationFileText, NumberFieldsFillFourteenColumnsEach) {
       {"Melbourne", Melbourne(), MelbourneFile()},
       {"origin", Station(0, 0, 0, "N", 0, 0, 0, "E", "JJ00AA"),
        Header + "\r\n" + zeros + "N\r\n" + zeros + "E\r\nJJ00AA\r\n"},
-      {"degrees with a point", Station(37.5f, 0, 0, "N", 0, 0, 0, "W", "JM77AM"),
+      {"degrees with a point", Station(37.5f, 0, 0, "N", 0, 0, 0, "W", "JM07AM"),
        Header + "\r\n" + " 37.5" + Blanks(9) + " 0" + Blanks(12) + " 0" + Blanks(12) + "N\r\n" +
-           zeros + "W\r\nJM77AM\r\n"},
+           zeros + "W\r\nJM07AM\r\n"},
       {"a text as wide as a field", Station(1.234568e12f, 0, 0, "N", 0, 0, 0, "E", "JJ00AA"),
        Header + "\r\n" + " 1.234568E+12 " + Blanks(14) + " 0" + Blanks(12) + " 0" + Blanks(12) +
            "N\r\n" + zeros + "E\r\nJJ00AA\r\n"},
-      {"fractional seconds", Station(1, 2, 0.5f, "S", 3, 4, 59.99f, "E", "JI18CX"),
+      {"fractional seconds", Station(1, 2, 0.5f, "S", 3, 4, 59.99f, "E", "JI18MX"),
        Header + "\r\n" + " 1" + Blanks(12) + " 2" + Blanks(12) + " .5" + Blanks(11) + "S\r\n" +
-           " 3" + Blanks(12) + " 4" + Blanks(12) + " 59.99" + Blanks(8) + "E\r\nJI18CX\r\n"},
+           " 3" + Blanks(12) + " 4" + Blanks(12) + " 59.99" + Blanks(8) + "E\r\nJI18MX\r\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(HomeStationFileText(c.home), c.expected) << c.name;
 }
