@@ -232,10 +232,10 @@ bool MayWriteInto(const std::filesystem::path& file) {
 // Whether the name still leads to the open file: a temporary may have been
 // claimed, or renamed, in the meantime.
 bool StillNamed(int fd, const std::filesystem::path& name) {
-  struct stat open {
-  }, named{};
-  return ::fstat(fd, &open) == 0 && ::lstat(name.c_str(), &named) == 0 &&
-         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+  struct stat opened {};
+  struct stat named {};
+  return ::fstat(fd, &opened) == 0 && ::lstat(name.c_str(), &named) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 // Opens a fresh file beside the target under a name no other run can have
@@ -265,7 +265,7 @@ int CreateTemporary(const std::filesystem::path& file, std::filesystem::path& te
 // Written in full beside the target, on the disc, then renamed over it: a
 // crash, a full disc or a kill leaves the old file or the new one, never a
 // torn one. The temporary is closed, and its lock let go, only once it has
-// its final name or is gone.
+// its final name or is gone; fsync has by then told of any write error.
 bool ReplaceFile(const std::filesystem::path& file, std::string_view bytes) {
   if (!MayWriteInto(file)) return false;
   std::filesystem::path temporary;
@@ -275,7 +275,7 @@ bool ReplaceFile(const std::filesystem::path& file, std::string_view bytes) {
   bool ok =
       WriteAll(fd, bytes) && ::fsync(fd) == 0 && ::rename(temporary.c_str(), file.c_str()) == 0;
   if (!ok) ::unlink(temporary.c_str());
-  ok = ::close(fd) == 0 && ok;
+  ::close(fd);
   if (!ok) return false;
   std::filesystem::path directory = file.parent_path();
   SyncDirectory(directory.empty() ? std::filesystem::path(".") : directory);
