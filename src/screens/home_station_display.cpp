@@ -6,6 +6,13 @@ namespace {
 // "Degrees", "Minutes" and "Seconds" stand this far right of the heading.
 constexpr int PartLabelOffset = 11;
 
+// After a store the disc refused, the station in use is not the one the file
+// holds, and the offer must not say it is.
+constexpr std::string_view OnDiscText =
+    "The above default station co-ordinates are already stored on disc.";
+constexpr std::string_view MemoryOnlyText =
+    "The above default station co-ordinates are held in memory only, not on disc.";
+
 void WriteAt(Console& console, int row, int column, std::string_view text, bool endLine) {
   console.MoveCursor(row, column);
   if (endLine) {
@@ -39,8 +46,7 @@ bool AskToEnterAnew(Console& console, HomeBlock order, const HomeStation& home,
                     std::string_view prompt) {
   ShowHomeStation(console, order, home);
   console.ErrorBeep();
-  WriteAt(console, MessageRow, HomeColumn,
-          "The above default station co-ordinates are already stored on disc.", true);
+  WriteAt(console, MessageRow, HomeColumn, home.OnDisc ? OnDiscText : MemoryOnlyText, true);
   console.ShowStatus(prompt);
   KeyCode key = console.WaitKey();
   return key == "E" || key == "e";

@@ -55,8 +55,9 @@ struct AngleLines {
 };
 void WriteAngleLines(Console& console, int row, int column, const AngleLines& angle);
 
-// Shows the stored home station with the bell and the row 22 message, puts
-// `prompt` on the status line and waits; true when the answer was E or e.
+// Shows the stored home station with the bell and, on row 22, whether the
+// file holds it; puts `prompt` on the status line and waits; true when the
+// answer was E or e.
 bool AskToEnterAnew(Console& console, HomeBlock order, const HomeStation& home,
                     std::string_view prompt);
 

@@ -57,7 +57,8 @@ HomeStation StationToStore(const StoreScreenContext& context) {
 // disc refuses it; the message says that the file still holds the old one.
 void StoreStation(StoreScreenContext& context) {
   context.home = StationToStore(context);
-  if (SaveHomeStationFile(context.home, context.file)) {
+  context.home.OnDisc = SaveHomeStationFile(context.home, context.file);
+  if (context.home.OnDisc) {
     WriteMessage(context.console, "Home station location data has been saved.");
   } else {
     WriteMessage(context.console,

@@ -1,9 +1,11 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 
@@ -19,6 +21,13 @@ constexpr std::size_t FieldColumns = 14;
 // station file, and reading on would only spend memory.
 constexpr std::size_t MostBytesRead = 64 * 1024;
 constexpr float HighestMinutes = 59.99f;  // the entry form's limit, in single precision
+// A temporary is "<file>.saving." and six letters or digits that make its
+// name unique; nothing else is taken for one.
+constexpr std::string_view TemporaryInfix = ".saving.";
+constexpr std::string_view UniqueTemplate = "XXXXXX";
+constexpr std::string_view UniqueLetters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr int MostTemporaryAttempts = 100;
 
 std::string HeaderText() {
   return std::string("QTHGRIDS VER. 3 ") + static_cast<char>(150) + " HOME STATION DATA FILE";
@@ -120,26 +129,30 @@ bool ValidMinutesAndSeconds(float minutes, float seconds) {
   return InRange(minutes, 0, HighestMinutes) && InRange(seconds, 0, HighestMinutes);
 }
 
-bool InLetters(char ch, char first, char last) {
-  return ch >= first && ch <= last;
+bool HasFraction(float value) {
+  return std::floor(value) != value;
 }
 
-bool ValidLocator(const std::string& locator) {
-  return locator.size() == 6 && InLetters(locator[0], 'A', 'R') &&
-         InLetters(locator[1], 'A', 'R') && InLetters(locator[2], '0', '9') &&
-         InLetters(locator[3], '0', '9') && InLetters(locator[4], 'A', 'X') &&
-         InLetters(locator[5], 'A', 'X');
+// The entry form ends an angle at the first part typed with a decimal point
+// and leaves the parts after it at 0.
+bool FormCouldGive(float degrees, float minutes, float seconds) {
+  if (!ValidMinutesAndSeconds(minutes, seconds)) return false;
+  if (HasFraction(degrees)) return minutes == 0 && seconds == 0;
+  return !HasFraction(minutes) || seconds == 0;
 }
 
 // Only what the store screen can write is taken; this also keeps anything
-// that might reach the terminal as a control sequence out of the record.
+// that might reach the terminal as a control sequence out of the record. The
+// locator must be the one the co-ordinates give: another would be shown for
+// the station and judged as its place.
 bool StoreScreenCouldWrite(const HomeStation& home) {
   return home.LatDegrees >= 0 && home.LatDegrees < 90 &&
-         ValidMinutesAndSeconds(home.LatMinutes, home.LatSeconds) &&
+         FormCouldGive(home.LatDegrees, home.LatMinutes, home.LatSeconds) &&
          (home.LatHemisphere == "N" || home.LatHemisphere == "S") &&
          InRange(home.LonDegrees, 0, 180) &&
-         ValidMinutesAndSeconds(home.LonMinutes, home.LonSeconds) &&
-         (home.LonHemisphere == "E" || home.LonHemisphere == "W") && ValidLocator(home.Locator);
+         FormCouldGive(home.LonDegrees, home.LonMinutes, home.LonSeconds) &&
+         (home.LonHemisphere == "E" || home.LonHemisphere == "W") &&
+         home.Locator == PositionToLocator(HomeStationPosition(home));
 }
 
 bool ReadAngle(ItemReader& reader, float& degrees, float& minutes, float& seconds,
@@ -205,75 +218,103 @@ void SyncDirectory(const std::filesystem::path& directory) {
   ::close(fd);
 }
 
-// Opens a fresh file beside the target; the process id keeps two runs in
-// one directory from sharing it.
+// A user who may not write into the file asked for it to be kept as it is;
+// replacing it by a rename would go behind their back. Opening it for
+// writing without truncating asks the system, for whatever reason it has,
+// and changes nothing; O_NONBLOCK keeps a FIFO from hanging the store.
+bool MayWriteInto(const std::filesystem::path& file) {
+  int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;
+  ::close(fd);
+  return true;
+}
+
+// Whether the name still leads to the open file: a temporary may have been
+// claimed, or renamed, in the meantime.
+bool StillNamed(int fd, const std::filesystem::path& name) {
+  struct stat opened {};
+  struct stat named {};
+  return ::fstat(fd, &opened) == 0 && ::lstat(name.c_str(), &named) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// Opens a fresh file beside the target under a name no other run can have
+// chosen, and locks it for as long as it is open: a start that finds one of
+// these unlocked knows its writer is gone, whatever process ids a container
+// hands out. A start may claim it in the moment between making and locking;
+// then another name is taken. Where the file system has no locks at all the
+// temporary goes unlocked, and a start in that moment only makes the rename,
+// and so the store, fail.
 int CreateTemporary(const std::filesystem::path& file, std::filesystem::path& temporary) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = file;
-    temporary += '.';
-    temporary += std::to_string(::getpid());
-    temporary += '.';
-    temporary += std::to_string(attempt);
-    temporary += ".tmp";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+  for (int attempt = 0; attempt < MostTemporaryAttempts; ++attempt) {
+    std::string name = file.string();
+    name += TemporaryInfix;
+    name += UniqueTemplate;
+    int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    bool claimed = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (!claimed && StillNamed(fd, name)) {
+      temporary = name;
+      return fd;
+    }
+    ::close(fd);
   }
   return -1;
 }
 
 // Written in full beside the target, on the disc, then renamed over it: a
 // crash, a full disc or a kill leaves the old file or the new one, never a
-// torn one.
+// torn one. The temporary is closed, and its lock let go, only once it has
+// its final name or is gone; fsync has by then told of any write error.
 bool ReplaceFile(const std::filesystem::path& file, std::string_view bytes) {
+  if (!MayWriteInto(file)) return false;
   std::filesystem::path temporary;
   int fd = CreateTemporary(file, temporary);
   if (fd < 0) return false;
   KeepModeOf(file, fd);
-  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temporary.c_str(), file.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
+  bool ok =
+      WriteAll(fd, bytes) && ::fsync(fd) == 0 && ::rename(temporary.c_str(), file.c_str()) == 0;
+  if (!ok) ::unlink(temporary.c_str());
+  ::close(fd);
+  if (!ok) return false;
   std::filesystem::path directory = file.parent_path();
   SyncDirectory(directory.empty() ? std::filesystem::path(".") : directory);
   return true;
 }
 
-// The process id in a temporary's name: "<file>.<pid>.<attempt>.tmp".
-std::optional<pid_t> TemporaryOwner(const std::string& name, const std::string& file) {
-  const std::string prefix = file + ".", suffix = ".tmp";
-  if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
-      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-    return std::nullopt;
-  const std::string middle =
-      name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-  const std::size_t dot = middle.find('.');
-  if (dot == 0 || dot == std::string::npos || dot + 1 == middle.size() ||
-      middle.find_first_not_of("0123456789.") != std::string::npos ||
-      middle.find('.', dot + 1) != std::string::npos)
-    return std::nullopt;
-  return static_cast<pid_t>(std::strtol(middle.c_str(), nullptr, 10));
+bool IsTemporaryName(std::string_view name, const std::string& file) {
+  const std::size_t prefix = file.size() + TemporaryInfix.size();
+  if (name.size() != prefix + UniqueTemplate.size() || name.substr(0, file.size()) != file ||
+      name.substr(file.size(), TemporaryInfix.size()) != TemporaryInfix)
+    return false;
+  return name.substr(prefix).find_first_not_of(UniqueLetters) == std::string_view::npos;
+}
+
+// A temporary that no running program holds was left by a writer that ended
+// before renaming it. It is claimed under its lock and removed only while
+// its name still leads to the file locked.
+void RemoveIfStale(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+      StillNamed(fd, path))
+    ::unlink(path.c_str());
+  ::close(fd);
 }
 
 // Only a kill that cannot be caught, or a power cut, leaves a temporary
-// behind; the next start removes it, unless its run is still going.
+// behind; the next start removes it, unless its writer is still going.
 void RemoveStaleTemporaries(const std::filesystem::path& file) {
   std::filesystem::path directory = file.parent_path();
   if (directory.empty()) directory = ".";
+  const std::string fileName = file.filename().string();
   // A directory that cannot be read to its end only leaves temporaries behind:
   // the range-for's increment would throw instead.
   std::error_code error;
   for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end;
        it.increment(error)) {
-    const auto& entry = *it;
-    std::optional<pid_t> owner =
-        TemporaryOwner(entry.path().filename().string(), file.filename().string());
-    if (!owner || *owner <= 0) continue;
-    bool running = ::kill(*owner, 0) == 0 || errno == EPERM;
-    std::error_code ignored;
-    if (!running && entry.is_regular_file(ignored)) std::filesystem::remove(entry.path(), ignored);
+    if (IsTemporaryName(it->path().filename().string(), fileName)) RemoveIfStale(it->path());
   }
 }
 
@@ -330,7 +371,7 @@ void LoadHomeStation(HomeStation& home, const std::filesystem::path& file) {
   RemoveStaleTemporaries(file);
   std::optional<std::string> bytes = ReadOrCreate(file);
   if (!bytes || bytes->empty() || (*bytes)[0] == EndOfData) return;
-  ReadHomeStationText(*bytes, home);
+  home.OnDisc = ReadHomeStationText(*bytes, home);
 }
 
 bool SaveHomeStationFile(const HomeStation& home, const std::filesystem::path& file) {

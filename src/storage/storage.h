@@ -19,15 +19,22 @@ struct HomeStation {
   float LonDegrees = 0, LonMinutes = 0, LonSeconds = 0;
   std::string LonHemisphere = "E";
   std::string Locator;
+  // Set when the file holds this very record: loaded from it, or saved to it
+  // since. A station whose store failed is known but not on disc.
+  bool OnDisc = false;
 };
 
 // Creates the file empty when absent and reads it. A file that cannot be
-// made or read leaves no home station known.
+// made or read leaves no home station known. Temporaries that an earlier run
+// left behind, and that no running program holds, are removed first.
 void LoadHomeStation(HomeStation& home, const std::filesystem::path& file);
 // Replaces the file as a whole; false when it could not be written, the old
-// file then being left as it was.
+// file then being left as it was. A file the program may not write into is
+// not replaced either: making it read-only keeps it.
 bool SaveHomeStationFile(const HomeStation& home, const std::filesystem::path& file);
-// The file's bytes for a record, and a record from bytes (false: unusable).
+// The file's bytes for a record, and a record from bytes (false: unusable,
+// which is anything the store screen could not have written). OnDisc is
+// left clear: the bytes may have come from anywhere.
 std::string HomeStationFileText(const HomeStation& home);
 bool ReadHomeStationText(std::string_view bytes, HomeStation& home);
 

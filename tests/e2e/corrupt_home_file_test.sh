@@ -86,5 +86,8 @@ negative_degrees     no   home -37 48 0 S 144 58 0 E QF22LE
 letter_x             no   home 37 48 0 X 144 58 0 E QF22LE
 locator_beyond_x     no   home 37 48 0 S 144 58 0 E QF22LZ
 end_of_data_first    no   { printf '\032'; home 37 48 0 S 144 58 0 E QF22LE; }
+point_then_minutes   no   home 37.5 30 30 S 144 58 0 E QF22LE
+point_then_seconds   no   home 37 48.5 30 S 144 58 0 E QF22LE
+another_locator      no   home 37 48 0 S 144 58 0 E AA00AA
 CASES
 e2e_pass

@@ -1,5 +1,6 @@
 // Arbitrary bytes as the home station file: read from memory on every input,
 // and on some inputs loaded from a real file in a scratch directory.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -29,28 +30,27 @@ bool MinutesOrSeconds(float value) {
   return Between(value, 0, 59.99f);
 }
 
-bool Within(char ch, char first, char last) {
-  return ch >= first && ch <= last;
-}
-
-// Field, square and subsquare: the only characters the locator computation gives.
-bool LocatorText(const std::string& locator) {
-  return locator.size() == 6 && Within(locator[0], 'A', 'R') && Within(locator[1], 'A', 'R') &&
-         Within(locator[2], '0', '9') && Within(locator[3], '0', '9') &&
-         Within(locator[4], 'A', 'X') && Within(locator[5], 'A', 'X');
+// The entry form ends an angle at the first part typed with a decimal point
+// and leaves the parts after it at 0.
+void CheckPartsAfterAPoint(float degrees, float minutes, float seconds) {
+  if (std::floor(degrees) != degrees) Require(minutes == 0 && seconds == 0);
+  if (std::floor(minutes) != minutes) Require(seconds == 0);
 }
 
 // A record the store screen could have made: anything else would reach the
-// screens and the distance computation unchecked.
+// screens and the distance computation unchecked. Its locator is the one its
+// co-ordinates give, so it is six locator characters and nothing else.
 void CheckStorable(const HomeStation& home) {
   Require(home.Known);
   Require(home.LatDegrees >= 0 && home.LatDegrees < 90);
   Require(MinutesOrSeconds(home.LatMinutes) && MinutesOrSeconds(home.LatSeconds));
+  CheckPartsAfterAPoint(home.LatDegrees, home.LatMinutes, home.LatSeconds);
   Require(home.LatHemisphere == "N" || home.LatHemisphere == "S");
   Require(Between(home.LonDegrees, 0, 180));
   Require(MinutesOrSeconds(home.LonMinutes) && MinutesOrSeconds(home.LonSeconds));
+  CheckPartsAfterAPoint(home.LonDegrees, home.LonMinutes, home.LonSeconds);
   Require(home.LonHemisphere == "E" || home.LonHemisphere == "W");
-  Require(LocatorText(home.Locator));
+  Require(home.Locator == qth::PositionToLocator(qth::HomeStationPosition(home)));
 }
 
 // The reader takes more than the writer gives (commas, other blanks, any
@@ -75,6 +75,7 @@ void CheckLoad(std::string_view bytes, const HomeStation& read) {
   loaded.Known = true;
   qth::LoadHomeStation(loaded, file);
   Require(SameRecord(loaded, read));
+  Require(loaded.OnDisc == read.Known);
   Require(ReadBytes(file) == bytes);
   Require(EntriesOf(dir.path()) == std::set<std::string>{qth::HomeStationFileName});
 }

@@ -54,6 +54,11 @@ TEST_F(ScreenTest, StoredHomeOfferShowsItsPromptAndMessage) {
   EXPECT_EQ(Row(22), Padded("The above default station co-ordinates are already stored on disc."));
   const std::string prompt = "<E> Enter new data   <ANY OTHER KEY> Use above data";
   EXPECT_EQ(Row(24, CentreColumn(prompt), static_cast<int>(prompt.size())), prompt);
+  // A station whose store the disc refused is offered as one in memory only.
+  session.Home.OnDisc = false;
+  EXPECT_FALSE(Run(LocatorDistanceScreen));
+  EXPECT_EQ(Row(22),
+            Padded("The above default station co-ordinates are held in memory only, not on disc."));
 }
 
 TEST_F(ScreenTest, StoredHomeRefusedWithEIsEnteredAnew) {

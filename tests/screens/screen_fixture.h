@@ -60,6 +60,7 @@ class ScreenTest : public ::testing::Test {
     h.LonMinutes = lonMin;
     h.LonHemisphere = std::string(1, ew);
     h.Locator = locator;
+    h.OnDisc = true;
   }
 
   ScriptedTerminal term;

@@ -37,9 +37,20 @@ class StoreScreenTest : public ::testing::Test {
   // Stores Melbourne in memory and on disc, as a previous run would have.
   void HaveMelbourneStored() {
     home = Melbourne();
+    home.OnDisc = true;
     WriteBytes(file, MelbourneFile());
   }
   void Run() { StoreHomeStationScreen(context); }
+  // Melbourne stored, then the origin entered anew and stored on a disc that
+  // takes no more than 20 bytes.
+  void StoreOriginOnAFullDisc() {
+    HaveMelbourneStored();
+    term.Type("E");
+    term.Type(OriginKeys);
+    term.Type("S");
+    FileSizeLimit discFull(20);
+    Run();
+  }
 
   std::string Row(int row) { return console.Screen().Text(row, 1, 80); }
   static std::string Line(std::string text) {
@@ -201,20 +212,38 @@ TEST_F(StoreScreenTest, AnyOtherKeyAtTheStorePromptDiscards) {
 }
 
 TEST_F(StoreScreenTest, AFailedStoreSaysSoAndKeepsTheOldFile) {
-  HaveMelbourneStored();
-  term.Type("E");
-  term.Type(OriginKeys);
-  term.Type("S");
-  {
-    FileSizeLimit discFull(20);
-    Run();
-  }
+  StoreOriginOnAFullDisc();
   EXPECT_EQ(Row(22),
             Line("The data could not be saved on disc; it is kept in memory for this run only."));
   EXPECT_EQ(ReadBytes(file), MelbourneFile());
   EXPECT_EQ(EntriesOf(dir.path()), std::set<std::string>{"QTHGR30.DAT"});
   EXPECT_TRUE(home.Known);
+  EXPECT_FALSE(home.OnDisc);
   EXPECT_EQ(home.Locator, "JJ00AA");
+}
+
+// After a store the disc refused, the offer says the station is in memory
+// only, until a store reaches the disc.
+TEST_F(StoreScreenTest, TheOfferSaysWhetherTheDiscHoldsTheStation) {
+  std::vector<std::string> offers;
+  term.OnWait([&] {
+    if (StatusShows(OfferPrompt)) offers.push_back(Row(22));
+  });
+  StoreOriginOnAFullDisc();
+  term.Type("E");
+  term.Type(OriginKeys);
+  term.Type("S");
+  Run();
+  term.Type("x");
+  Run();
+  const std::string onDisc = "The above default station co-ordinates are already stored on disc.";
+  EXPECT_EQ(offers, (std::vector<std::string>{
+                        Line(onDisc),
+                        Line("The above default station co-ordinates are held in memory only, "
+                             "not on disc."),
+                        Line(onDisc)}));
+  EXPECT_TRUE(home.OnDisc);
+  EXPECT_EQ(ReadBytes(file), OriginFile());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -41,24 +43,30 @@ TEST(HomeStationFileText, NumberFieldsFillFourteenColumnsEach) {
       {"Melbourne", Melbourne(), MelbourneFile()},
       {"origin", Station(0, 0, 0, "N", 0, 0, 0, "E", "JJ00AA"),
        Header + "\r\n" + zeros + "N\r\n" + zeros + "E\r\nJJ00AA\r\n"},
-      {"degrees with a point", Station(37.5f, 0, 0, "N", 0, 0, 0, "W", "JM77AM"),
+      {"degrees with a point", Station(37.5f, 0, 0, "N", 0, 0, 0, "W", "JM07AM"),
        Header + "\r\n" + " 37.5" + Blanks(9) + " 0" + Blanks(12) + " 0" + Blanks(12) + "N\r\n" +
-           zeros + "W\r\nJM77AM\r\n"},
+           zeros + "W\r\nJM07AM\r\n"},
       {"a text as wide as a field", Station(1.234568e12f, 0, 0, "N", 0, 0, 0, "E", "JJ00AA"),
        Header + "\r\n" + " 1.234568E+12 " + Blanks(14) + " 0" + Blanks(12) + " 0" + Blanks(12) +
            "N\r\n" + zeros + "E\r\nJJ00AA\r\n"},
-      {"fractional seconds", Station(1, 2, 0.5f, "S", 3, 4, 59.99f, "E", "JI18CX"),
+      {"fractional seconds", Station(1, 2, 0.5f, "S", 3, 4, 59.99f, "E", "JI18MX"),
        Header + "\r\n" + " 1" + Blanks(12) + " 2" + Blanks(12) + " .5" + Blanks(11) + "S\r\n" +
-           " 3" + Blanks(12) + " 4" + Blanks(12) + " 59.99" + Blanks(8) + "E\r\nJI18CX\r\n"},
+           " 3" + Blanks(12) + " 4" + Blanks(12) + " 59.99" + Blanks(8) + "E\r\nJI18MX\r\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(HomeStationFileText(c.home), c.expected) << c.name;
 }
 
-// Every value of at most five typed characters (digits and one point) up to
-// the longitude limit, as the entry form rounds it to single precision.
-TEST(HomeStationFileText, EveryTypableValueReadsBackExactly) {
-  std::vector<std::string> texts = {""};
-  int checked = 0;
+// A station as the store screen makes it: the locator its co-ordinates give.
+HomeStation Stored(float latD, float latM, float latS, float lonD, float lonM, float lonS) {
+  HomeStation home = Station(latD, latM, latS, "N", lonD, lonM, lonS, "E", "");
+  home.Locator = PositionToLocator(HomeStationPosition(home));
+  return home;
+}
+
+// The values of at most five typed characters (digits and at most one point)
+// up to the longitude limit, as the entry form rounds them to single precision.
+std::vector<std::string> TypableTexts() {
+  std::vector<std::string> all, texts = {""};
   for (int length = 1; length <= 5; ++length) {
     std::vector<std::string> longer;
     for (const auto& t : texts)
@@ -67,18 +75,35 @@ TEST(HomeStationFileText, EveryTypableValueReadsBackExactly) {
         longer.push_back(t + ch);
       }
     texts = longer;
-    for (const auto& t : texts) {
-      float value = std::strtof(t.c_str(), nullptr);
-      if (value > 180) continue;
-      HomeStation home = Station(std::min(value, 89.99f), std::min(value, 59.99f), 0, "N", value, 0,
-                                 std::min(value, 59.99f), "E", "JJ00AA");
+    for (const auto& t : texts)
+      if (std::strtof(t.c_str(), nullptr) <= 180) all.push_back(t);
+  }
+  return all;
+}
+
+// Each typable value in each part the form lets it reach, the parts after a
+// point left at 0 and 90 degrees of latitude capped at 89 59 0 as the form
+// does: every one of them loads and reads back exactly.
+TEST(HomeStationFileText, EveryTypableValueReadsBackExactly) {
+  int checked = 0;
+  for (const std::string& t : TypableTexts()) {
+    const float value = std::strtof(t.c_str(), nullptr);
+    const bool point = t.find('.') != std::string::npos;
+    std::vector<HomeStation> stations = {Stored(0, 0, 0, value, 0, 0)};
+    if (value < 90) stations.push_back(Stored(value, 0, 0, 1, 2, 3));
+    if (value == 90) stations.push_back(Stored(89, 59, 0, 1, 2, 3));
+    if (value <= 59.99f) {
+      stations.push_back(Stored(1, value, point ? 0 : 59.99f, 2, 0, value));
+      stations.push_back(Stored(89, 0, value, 180, value, point ? 0 : 7));
+    }
+    for (const HomeStation& home : stations) {
       HomeStation read;
-      ASSERT_TRUE(ReadHomeStationText(HomeStationFileText(home), read)) << t;
+      ASSERT_TRUE(ReadHomeStationText(HomeStationFileText(home), read)) << t << " " << home.Locator;
       ASSERT_TRUE(SameRecord(read, home)) << t;
       ++checked;
     }
   }
-  EXPECT_GT(checked, 10000);
+  EXPECT_GT(checked, 30000);
 }
 
 TEST(ReadHomeStationText, FollowsTheReadingRules) {
@@ -101,6 +126,7 @@ TEST(ReadHomeStationText, FollowsTheReadingRules) {
     HomeStation home;
     EXPECT_TRUE(ReadHomeStationText(c.bytes, home)) << c.name;
     EXPECT_TRUE(SameRecord(home, Melbourne())) << c.name;
+    EXPECT_FALSE(home.OnDisc) << c.name;
   }
 }
 
@@ -118,20 +144,30 @@ TEST_F(HomeStationFileTest, FirstRunCreatesAnEmptyFile) {
   EXPECT_EQ(std::filesystem::file_size(file), 0u);
 }
 
-TEST_F(HomeStationFileTest, StartingRemovesTemporariesOfEndedRunsOnly) {
-  pid_t ended = ::fork();
-  if (ended == 0) ::_exit(0);
-  ASSERT_GT(ended, 0);
-  ::waitpid(ended, nullptr, 0);
-  const std::string stale = "QTHGR30.DAT." + std::to_string(ended) + ".0.tmp";
-  const std::string live = "QTHGR30.DAT." + std::to_string(::getpid()) + ".0.tmp";
-  for (const std::string& name : {stale, live, std::string("QTHGR30.DAT.notes.tmp")})
-    std::ofstream(dir.path() / name) << "half a station";
+// A temporary is judged by its lock, not by a process id, which a container
+// hands out again and again: one that nobody holds is left over and goes.
+TEST_F(HomeStationFileTest, StartingRemovesOnlyTemporariesThatNobodyHolds) {
+  const std::string stale = "QTHGR30.DAT.saving.a1B2c3", held = "QTHGR30.DAT.saving.Held00";
+  const std::set<std::string> notOurs = {
+      "QTHGR30.DAT.notes.tmp",      "QTHGR30.DAT.saving.short",  "QTHGR30.DAT.saving.a-b_c.",
+      "QTHGR30.DAT.saving.a1B2c3d", "QTHGR30.DAT.1.0.tmp",       "OTHER.DAT.saving.a1B2c3",
+      "QTHGR30.DAT.saving.Dir000",  "QTHGR30.DAT.saving.Link00", "target"};
+  for (const std::string& name : {stale, held}) WriteBytes(dir.path() / name, "half a station");
+  for (const std::string& name : notOurs) WriteBytes(dir.path() / name, "not ours");
+  std::filesystem::remove(dir.path() / "QTHGR30.DAT.saving.Dir000");
+  std::filesystem::create_directory(dir.path() / "QTHGR30.DAT.saving.Dir000");
+  std::filesystem::remove(dir.path() / "QTHGR30.DAT.saving.Link00");
+  std::filesystem::create_symlink("target", dir.path() / "QTHGR30.DAT.saving.Link00");
+  const int holder = ::open((dir.path() / held).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
   HomeStation home;
   LoadHomeStation(home, file);
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / stale));
-  EXPECT_TRUE(std::filesystem::exists(dir.path() / live));
-  EXPECT_TRUE(std::filesystem::exists(dir / "QTHGR30.DAT.notes.tmp"));
+  ::close(holder);
+  std::set<std::string> left = notOurs;
+  left.insert({held, "QTHGR30.DAT"});
+  EXPECT_EQ(EntriesOf(dir.path()), left);
+  EXPECT_EQ(ReadBytes(dir / "target"), "not ours");
 }
 
 TEST_F(HomeStationFileTest, LoadsWhatWasSaved) {
@@ -139,6 +175,7 @@ TEST_F(HomeStationFileTest, LoadsWhatWasSaved) {
   HomeStation home;
   LoadHomeStation(home, file);
   EXPECT_TRUE(SameRecord(home, Melbourne()));
+  EXPECT_TRUE(home.OnDisc);
 }
 
 // Files the store screen could never have written: no station is taken from
@@ -149,6 +186,9 @@ TEST_F(HomeStationFileTest, UnusableFilesLeaveNoStationAndAreNotTouched) {
     std::string bytes = good;
     bytes.replace(bytes.find(from), from.size(), to);
     return bytes;
+  };
+  auto latitude = [&good, &replace](const std::string& line) {
+    return replace(good.substr(42, 43), line);
   };
   struct Case {
     const char* name;
@@ -183,12 +223,24 @@ TEST_F(HomeStationFileTest, UnusableFilesLeaveNoStationAndAreNotTouched) {
       {"lower-case locator", replace("QF22LE", "qf22le")},
       {"blank after the locator", replace("QF22LE", "QF22LE ")},
       {"terminal control in the locator", replace("QF22LE", "\x1b[2J\x1b")},
+      // The form leaves the parts after one typed with a point at 0.
+      {"degrees with a fraction, then minutes and seconds",
+       latitude(" 37.5          30            30            S")},
+      {"degrees with a fraction, then seconds",
+       latitude(" 37.5          0             30            S")},
+      {"minutes with a fraction, then seconds",
+       latitude(" 37            48.5          30            S")},
+      {"longitude minutes with a fraction, then seconds",
+       "h\r\n37 48 30 S\r\n144 58.5 1 E\r\nQF22LE\r\n"},
+      {"the locator of another place", replace("QF22LE", "AA00AA")},
+      {"the locator of the next subsquare", replace("QF22LE", "QF22LF")},
   };
   for (const auto& c : cases) {
     WriteBytes(file, c.bytes);
     HomeStation home = Melbourne();
     LoadHomeStation(home, file);
     EXPECT_FALSE(home.Known) << c.name;
+    EXPECT_FALSE(home.OnDisc) << c.name;
     EXPECT_EQ(ReadBytes(file), c.bytes) << c.name;
   }
 }
@@ -238,6 +290,28 @@ TEST_F(HomeStationFileTest, AFailedSaveLeavesTheOldFileAndNoTemporary) {
   EXPECT_FALSE(SaveHomeStationFile(other, file / "QTHGR30.DAT")) << "a file for a directory";
   EXPECT_EQ(ReadBytes(file), old);
   EXPECT_EQ(EntriesOf(dir.path()), (std::set<std::string>{"QTHGR30.DAT", "taken"}));
+}
+
+// A user who made the file read-only asked for it to be kept, as writing
+// into it would be refused; the rename the store writes by must not get
+// round that. Root may write into anything, so root tries as nobody.
+TEST_F(HomeStationFileTest, AFileTheUserMayNotWriteIntoIsKept) {
+  WriteBytes(file, MelbourneFile());
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    constexpr uid_t Nobody = 65534;
+    if (::geteuid() == 0 && (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)) ::_exit(2);
+    ::_exit(SaveHomeStationFile(Station(0, 0, 0, "N", 0, 0, 0, "E", "JJ00AA"), file) ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: saved, 2: could not become nobody";
+  EXPECT_EQ(ReadBytes(file), MelbourneFile());
+  EXPECT_EQ(EntriesOf(dir.path()), std::set<std::string>{"QTHGR30.DAT"});
 }
 
 TEST_F(HomeStationFileTest, SignalsAreHeldOnlyWhileSaving) {
