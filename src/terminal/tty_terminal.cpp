@@ -142,6 +142,7 @@ class TtyTerminal : public Terminal {
   void FollowWindowSize();
   void ReadInput();
   void DecodeInput();
+  void HoldKey(KeyEvent key);
   bool KeysReady() const;
 
   bool LinuxConsole() const { return family_ == TermFamily::Linux; }
@@ -178,6 +179,7 @@ class TtyTerminal : public Terminal {
   Millis lastInput_{0};
   bool inputClosed_ = false;
   std::deque<KeyEvent> keys_;
+  bool droppingKeys_ = false;
 
   ScreenModel model_;  // the last presented screen
   ScreenModel drawn_;  // what the terminal shows of it
@@ -378,16 +380,18 @@ void TtyTerminal::FollowWindowSize() {
   if (size.ws_row != LINES || size.ws_col != COLS) resizeterm(size.ws_row, size.ws_col);
 }
 
+// Reads no more than a bounded batch: what a flood sends beyond it waits in
+// the kernel, whose buffer is bounded too, until this batch is handed on.
 void TtyTerminal::ReadInput() {
-  std::array<char, 4096> buffer;
-  for (;;) {
+  std::array<char, TypeAheadLimit> buffer;
+  while (pending_.size() < TypeAheadLimit) {
     pollfd input{inputFd_, POLLIN, 0};
     if (poll(&input, 1, 0) <= 0) return;
     if (!(input.revents & POLLIN)) {
       if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) inputClosed_ = true;
       return;
     }
-    ssize_t n = read(inputFd_, buffer.data(), buffer.size());
+    ssize_t n = read(inputFd_, buffer.data(), TypeAheadLimit - pending_.size());
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (n <= 0) {
       inputClosed_ = true;  // the terminal has gone
@@ -403,7 +407,18 @@ void TtyTerminal::DecodeInput() {
   bool idle = inputClosed_ || Now() - lastInput_ >= LoneEscTimeout;
   DecodedKeys decoded = DecodeKeys(pending_, idle, family_);
   pending_.erase(0, decoded.consumed);
-  for (auto& key : decoded.keys) keys_.push_back(std::move(key));
+  for (auto& key : decoded.keys) HoldKey(std::move(key));
+}
+
+// Keys wait here only while the window is too small; a flood past the bound
+// is dropped with one bell, but an Esc still finds room.
+void TtyTerminal::HoldKey(KeyEvent key) {
+  if (keys_.size() < TypeAheadLimit || (key.esc && keys_.size() == TypeAheadLimit)) {
+    keys_.push_back(std::move(key));
+    return;
+  }
+  if (!droppingKeys_) Bell();
+  droppingKeys_ = true;
 }
 
 // While the window is too small the keys wait, except Esc, which still ends
@@ -420,6 +435,7 @@ void TtyTerminal::TakeKeys(std::deque<KeyEvent>& into) {
   if (!TooSmall()) {
     for (auto& key : keys_) into.push_back(std::move(key));
     keys_.clear();
+    droppingKeys_ = false;
     return;
   }
   auto esc = std::find_if(keys_.begin(), keys_.end(), [](const KeyEvent& key) { return key.esc; });
