@@ -8,6 +8,9 @@ namespace {
 
 // Two ticks of the PC timer, at 18.2 ticks a second.
 constexpr Millis BeepLength{110};
+// The longest a beep may wait for those before it: three quick bad keys are
+// three beeps, and a key held down sounds no longer than it is held.
+constexpr Millis LongestBeepWait{500};
 
 // A broken precondition is a programming error: loud in a debug build, and
 // in a release build the value is brought into range instead of faulting.
@@ -45,8 +48,10 @@ void Console::TakeKeys() {
   for (auto& key : fresh) {
     if (key.esc) {
       escNoted_ = escNoted_ || trapArmed_;
-    } else {
+    } else if (keys_.size() < TypeAheadLimit) {
       keys_.push_back(std::move(key));
+    } else {
+      QueueBeep();
     }
   }
 }
@@ -173,10 +178,14 @@ void Console::Pause(Millis length) {
 
 void Console::ErrorBeep() {
   StepBoundary();
+  QueueBeep();
+  ServeBeeps();
+}
+
+void Console::QueueBeep() {
   Millis now = terminal_.Now();
   Millis start = std::max(now, beepsDue_.empty() ? beepFree_ : beepsDue_.back() + BeepLength);
-  beepsDue_.push_back(start);
-  ServeBeeps();
+  if (start - now <= LongestBeepWait) beepsDue_.push_back(start);
 }
 
 void Console::ServeBeeps() {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -110,6 +111,10 @@ struct ProgramExit {
 
 using Millis = std::chrono::milliseconds;
 
+// Keys typed ahead of the program that are held for it; more than anyone
+// types ahead, so only a flood (a stuck key, a huge paste) meets the bound.
+inline constexpr std::size_t TypeAheadLimit = 4096;
+
 class Terminal {
  public:
   virtual ~Terminal() = default;
@@ -143,6 +148,8 @@ class Console {
   void ErrorBeep();
   int CursorRow() const { return row_; }
   int CursorColumn() const { return column_; }
+  // Keys typed ahead and not yet polled.
+  std::size_t KeysHeld() const { return keys_.size(); }
 
   // Polls until a key comes, sleeping in between.
   KeyCode WaitKey();
@@ -178,6 +185,7 @@ class Console {
   void Show();
   void EndLine();
   void PutChar(char ch);
+  void QueueBeep();
   void ServeBeeps();
 
   Terminal& terminal_;
@@ -190,7 +198,8 @@ class Console {
   bool trapArmed_ = false;
   bool escNoted_ = false;
   bool servingEsc_ = false;
-  // Beeps never block: one asked for while another sounds waits its turn.
+  // Beeps never block: one asked for while another sounds waits its turn,
+  // unless so many wait already that it would sound long after its cause.
   Millis beepFree_{0};
   std::deque<Millis> beepsDue_;
 };

@@ -39,9 +39,11 @@ constexpr const char* TooSmallMessage = "Please make this window at least 80 col
 constexpr const char* LinuxBellTone = "\x1b[10;1500]\x1b[11;110]";
 constexpr const char* LinuxBellDefaults = "\x1b[10]\x1b[11]";
 
-// Signals that end the run at once, and faults after which the terminal is
+// Signals that end the run at once (every one whose default would end it
+// with the terminal left raw), and faults after which the terminal is
 // restored before the default action.
-constexpr std::array<int, 3> EndingSignals = {SIGTERM, SIGHUP, SIGINT};
+constexpr std::array<int, 9> EndingSignals = {SIGTERM, SIGHUP,    SIGINT,  SIGUSR1, SIGUSR2,
+                                              SIGALRM, SIGVTALRM, SIGPROF, SIGPWR};
 constexpr std::array<int, 10> FatalSignals = {SIGSEGV, SIGBUS,  SIGFPE, SIGILL,  SIGABRT,
                                               SIGQUIT, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ};
 
@@ -59,6 +61,7 @@ struct SignalState {
 SignalState g_signals;
 volatile std::sig_atomic_t g_endingSignal = 0;
 volatile std::sig_atomic_t g_resized = 0;
+volatile std::sig_atomic_t g_continued = 0;
 bool g_live = false;
 
 // Keeps errno as the interrupted code left it.
@@ -77,6 +80,11 @@ void OnEndingSignal(int sig) {
 
 void OnResize(int) {
   g_resized = 1;
+  Wake();
+}
+
+void OnContinue(int) {
+  g_continued = 1;
   Wake();
 }
 
@@ -139,9 +147,11 @@ class TtyTerminal : public Terminal {
   void WriteRaw(const char* text);
 
   void ServeSignals();
+  void ResumeAfterStop();
   void FollowWindowSize();
   void ReadInput();
   void DecodeInput();
+  void HoldKey(KeyEvent key);
   bool KeysReady() const;
 
   bool LinuxConsole() const { return family_ == TermFamily::Linux; }
@@ -169,6 +179,7 @@ class TtyTerminal : public Terminal {
   std::array<struct sigaction, EndingSignals.size()> oldEnding_{};
   std::array<struct sigaction, FatalSignals.size()> oldFatal_{};
   struct sigaction oldResize_ {};
+  struct sigaction oldContinue_ {};
   bool handlersInstalled_ = false;
   bool owner_ = false;  // this adapter holds the process-wide signal state
   bool utf8_ = false;
@@ -178,6 +189,7 @@ class TtyTerminal : public Terminal {
   Millis lastInput_{0};
   bool inputClosed_ = false;
   std::deque<KeyEvent> keys_;
+  bool droppingKeys_ = false;
 
   ScreenModel model_;  // the last presented screen
   ScreenModel drawn_;  // what the terminal shows of it
@@ -250,6 +262,7 @@ TtyTerminal::~TtyTerminal() {
   g_signals = SignalState{};
   g_endingSignal = 0;
   g_resized = 0;
+  g_continued = 0;
   for (int fd : wakePipe_)
     if (fd >= 0) close(fd);
   g_live = false;
@@ -283,6 +296,12 @@ void TtyTerminal::InstallHandlers() {
   action.sa_handler = OnResize;
   action.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &action, &oldResize_);
+  // Stopped in a read (SIGTTIN in the background), the program must not go
+  // back into it once continued: the shell may have taken the key that the
+  // poll before it saw, and the read would block until the next key.
+  action.sa_handler = OnContinue;
+  action.sa_flags = 0;
+  sigaction(SIGCONT, &action, &oldContinue_);
   // A fault from running out of stack still finds room to restore.
   static std::array<char, 64 * 1024> faultStack;
   stack_t alt{};
@@ -301,6 +320,7 @@ void TtyTerminal::RestoreHandlers() {
   for (std::size_t i = 0; i < EndingSignals.size(); ++i)
     sigaction(EndingSignals[i], &oldEnding_[i], nullptr);
   sigaction(SIGWINCH, &oldResize_, nullptr);
+  sigaction(SIGCONT, &oldContinue_, nullptr);
   for (std::size_t i = 0; i < FatalSignals.size(); ++i)
     sigaction(FatalSignals[i], &oldFatal_[i], nullptr);
   handlersInstalled_ = false;
@@ -359,17 +379,36 @@ Millis TtyTerminal::Now() {
 }
 
 // Runs what the signal handlers noted: a signal that ends the run leaves at
-// once, a resize redraws.
+// once, a resize redraws, and so does continuing after a stop.
 void TtyTerminal::ServeSignals() {
   char drain[64];
   while (read(wakePipe_[0], drain, sizeof drain) > 0) {
   }
   if (g_endingSignal != 0) throw ProgramExit{128 + g_endingSignal};
+  if (g_continued != 0) {
+    g_continued = 0;
+    ResumeAfterStop();
+  }
   if (g_resized != 0) {
     g_resized = 0;
     FollowWindowSize();
     Redraw();
   }
+}
+
+// A stop that curses did not see (SIGSTOP, SIGTTIN, SIGTTOU) let the shell
+// put its own modes back and write on the screen. In the foreground the
+// terminal is taken back as curses does after its own suspend: out of its
+// modes, then into them again with the whole screen drawn anew (after
+// curses' own suspend, SIGTSTP, that is one more drawing and no harm).
+// Continued in the background, the terminal is the shell's; the `fg` that
+// brings the program forward continues it again.
+void TtyTerminal::ResumeAfterStop() {
+  pid_t foreground = tcgetpgrp(inputFd_);
+  if (foreground >= 0 && foreground != getpgrp()) return;
+  endwin();
+  FollowWindowSize();
+  Redraw();
 }
 
 void TtyTerminal::FollowWindowSize() {
@@ -378,16 +417,18 @@ void TtyTerminal::FollowWindowSize() {
   if (size.ws_row != LINES || size.ws_col != COLS) resizeterm(size.ws_row, size.ws_col);
 }
 
+// Reads no more than a bounded batch: what a flood sends beyond it waits in
+// the kernel, whose buffer is bounded too, until this batch is handed on.
 void TtyTerminal::ReadInput() {
-  std::array<char, 4096> buffer;
-  for (;;) {
+  std::array<char, TypeAheadLimit> buffer;
+  while (pending_.size() < TypeAheadLimit) {
     pollfd input{inputFd_, POLLIN, 0};
     if (poll(&input, 1, 0) <= 0) return;
     if (!(input.revents & POLLIN)) {
       if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) inputClosed_ = true;
       return;
     }
-    ssize_t n = read(inputFd_, buffer.data(), buffer.size());
+    ssize_t n = read(inputFd_, buffer.data(), TypeAheadLimit - pending_.size());
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (n <= 0) {
       inputClosed_ = true;  // the terminal has gone
@@ -403,7 +444,18 @@ void TtyTerminal::DecodeInput() {
   bool idle = inputClosed_ || Now() - lastInput_ >= LoneEscTimeout;
   DecodedKeys decoded = DecodeKeys(pending_, idle, family_);
   pending_.erase(0, decoded.consumed);
-  for (auto& key : decoded.keys) keys_.push_back(std::move(key));
+  for (auto& key : decoded.keys) HoldKey(std::move(key));
+}
+
+// Keys wait here only while the window is too small; a flood past the bound
+// is dropped with one bell, but an Esc still finds room.
+void TtyTerminal::HoldKey(KeyEvent key) {
+  if (keys_.size() < TypeAheadLimit || (key.esc && keys_.size() == TypeAheadLimit)) {
+    keys_.push_back(std::move(key));
+    return;
+  }
+  if (!droppingKeys_) Bell();
+  droppingKeys_ = true;
 }
 
 // While the window is too small the keys wait, except Esc, which still ends
@@ -420,6 +472,7 @@ void TtyTerminal::TakeKeys(std::deque<KeyEvent>& into) {
   if (!TooSmall()) {
     for (auto& key : keys_) into.push_back(std::move(key));
     keys_.clear();
+    droppingKeys_ = false;
     return;
   }
   auto esc = std::find_if(keys_.begin(), keys_.end(), [](const KeyEvent& key) { return key.esc; });

@@ -185,6 +185,68 @@ TEST_F(ConsoleTest, BeepsAskedForQuicklySoundOneAfterAnother) {
   EXPECT_EQ(term.BeepTimes()[2] - term.BeepTimes()[1], Millis(110));
 }
 
+// Bells in each whole second of virtual time, from 0 to the last bell.
+std::vector<int> BellsPerSecond(const std::vector<Millis>& times) {
+  std::vector<int> perSecond(times.empty() ? 0 : times.back().count() / 1000 + 1);
+  for (Millis t : times) ++perSecond[t.count() / 1000];
+  return perSecond;
+}
+
+// Every key refused with a beep, as the menu and the fields do, until the
+// script runs out and the last beep has sounded.
+void RefuseEveryKey(Console& console) {
+  try {
+    for (;;) {
+      console.WaitKey();
+      console.ErrorBeep();
+    }
+  } catch (const ScriptExhausted&) {
+  }
+}
+
+TEST_F(ConsoleTest, BellsKeepTheirPaceAndEndSoonAfterTheKeys) {
+  struct Case {
+    const char* what;
+    int repeats;     // arrivals of the key
+    Millis every;    // between arrivals
+    int perArrival;  // keys in each
+  };
+  const Case cases[] = {
+      {"a refused key held down for 10 s", 300, Millis(33), 1},
+      {"a paste of 2,000 refused characters", 1, Millis(0), 2000},
+  };
+  for (const Case& c : cases) {
+    ScriptedTerminal term;
+    Console console{term};
+    for (int i = 0; i < c.repeats; ++i) term.TypeAt(i * c.every, std::string(c.perArrival, 'x'));
+    RefuseEveryKey(console);
+    const Millis lastKey = (c.repeats - 1) * c.every;
+    ASSERT_FALSE(term.BeepTimes().empty()) << c.what;
+    EXPECT_LE(term.BeepTimes().back() - lastKey, Millis(500)) << c.what;
+    std::vector<int> perSecond = BellsPerSecond(term.BeepTimes());
+    for (std::size_t s = 0; s < perSecond.size(); ++s) {
+      EXPECT_LE(perSecond[s], 10) << c.what << ", second " << s;
+      if (Millis((s + 1) * 1000) <= lastKey) {
+        EXPECT_GE(perSecond[s], 9) << c.what << ", second " << s;  // held: the bell keeps ringing
+      }
+    }
+  }
+}
+
+TEST_F(ConsoleTest, TypeAheadPastItsBoundIsDroppedWithABell) {
+  term.TypeAt(Millis(0), std::string(100'000, 'x'));
+  term.Type("y");
+  EXPECT_EQ(console.WaitKey(), "x");
+  EXPECT_EQ(console.KeysHeld(), TypeAheadLimit - 1);
+  EXPECT_EQ(term.Beeps(), 1);
+  std::size_t taken = 1;
+  while (console.PollKey() == "x") ++taken;
+  EXPECT_EQ(taken, TypeAheadLimit);
+  EXPECT_EQ(console.WaitKey(), "y");  // what comes once there is room is taken again
+  EXPECT_THROW(console.WaitKey(), ScriptExhausted);
+  EXPECT_LE(term.BeepTimes().back(), Millis(500));
+}
+
 TEST_F(ConsoleTest, EscIsTrappedAtTheNextStepAndNeverPolled) {
   int served = 0;
   console.ArmEscTrap([&] {

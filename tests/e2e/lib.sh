@@ -23,6 +23,16 @@
 #                                     it unprivileged, or a script that redirects its input;
 #                                     e2e_signal reaches the program when the wrapper execs it.
 #                                     Calling it again ends the earlier run and starts afresh.
+#   e2e_start_shell [COLUMNS ROWS]    Starts, instead of the program, an interactive bash with
+#                                     job control (no rc files; its prompt "$ " sets the plain
+#                                     colours, as many prompts do).
+#   e2e_shell_line LINE               Types LINE and RETURN into that shell.
+#   e2e_shell_start PROGRAM           Starts PROGRAM from that shell in "$E2E_WORK" as a job of
+#                                     its own, as a user would, the shell's modes before it in
+#                                     "$E2E_DIR/modes.before"; e2e_signal reaches it.
+#   e2e_shell_end                     Once the program has ended: its status and the shell's
+#                                     modes after it, for e2e_wait_exit and
+#                                     e2e_expect_modes_restored.
 # Input
 #   e2e_type TEXT                     Types the characters of TEXT, each as one key.
 #   e2e_keys KEY...                   tmux key names: Escape Enter BSpace Tab BTab F1 Up Home C-c ...
@@ -50,6 +60,7 @@
 #                                     e2e_contains TEXT [ROW] and e2e_screen_is TEXT, the tests
 #                                     behind the waits above, combine into such a COMMAND.
 #   e2e_expect_modes_restored         After the end: the terminal's modes (stty) are as before.
+#   e2e_modes                         The terminal's modes now (stty -g), whoever set them.
 # Files
 #   e2e_home_station_file LAT_D LAT_M LAT_S N|S LON_D LON_M LON_S E|W LOCATOR
 #                                     Prints the bytes of the home station file the program
@@ -95,11 +106,15 @@ e2e_need_tmux() {
   qth_need_packages tmux locales || exit 1
 }
 
-e2e_start() {
-  local program=$1 columns=${2:-80} rows=${3:-25}
+e2e_absolute_program() {
+  [ -x "$1" ] || e2e_fail "no program at $1"
+  echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+}
+
+# Opens the window on a fresh tmux server, running COMMAND (shell words).
+e2e_open_pane() {
+  local columns=$1 rows=$2 command=$3
   e2e_need_tmux
-  [ -x "$program" ] || e2e_fail "no program at $program"
-  program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
   # A script may start the program more than once. Each run gets a server of
   # its own: a server that is still going down refuses a new session.
   e2e_tmux kill-server 2>/dev/null
@@ -112,6 +127,15 @@ set -g status off
 set -g escape-time 0
 set -g history-limit 50
 EOF
+  e2e_tmux -f "$E2E_DIR/tmux.conf" new-session -d -s e2e -x "$columns" -y "$rows" \
+    "LC_ALL=$E2E_LOCALE $command" || e2e_fail "tmux did not start"
+  e2e_tmux pipe-pane -o -t e2e "cat >> '$E2E_DIR/output'"
+  : >"$E2E_DIR/output"
+}
+
+e2e_start() {
+  local program columns=${2:-80} rows=${3:-25}
+  program=$(e2e_absolute_program "$1") || exit 1
   # The program waits for "go" so that the bell counter is in place first.
   cat >"$E2E_DIR/run.sh" <<EOF
 printf '%s\n' '$E2E_BEFORE_TEXT'
@@ -124,12 +148,34 @@ stty -g > '$E2E_DIR/modes.after'
 echo \$status > '$E2E_DIR/status'
 exec sleep infinity  # keeps the pane, and what the program left on it, to be looked at
 EOF
-  e2e_tmux -f "$E2E_DIR/tmux.conf" new-session -d -s e2e -x "$columns" -y "$rows" \
-    "LC_ALL=$E2E_LOCALE bash '$E2E_DIR/run.sh'" || e2e_fail "tmux did not start"
-  e2e_tmux pipe-pane -o -t e2e "cat >> '$E2E_DIR/output'"
-  : >"$E2E_DIR/output"
+  e2e_open_pane "$columns" "$rows" "bash '$E2E_DIR/run.sh'"
   e2e_wait_for "$E2E_BEFORE_TEXT"
   touch "$E2E_DIR/go"
+}
+
+e2e_start_shell() {
+  e2e_open_pane "${1:-80}" "${2:-25}" "PS1='\[\e[0m\]\$ ' bash --norc --noprofile -i"
+  e2e_wait_for '$'
+}
+
+e2e_shell_line() {
+  e2e_type "$1"
+  e2e_keys Enter
+}
+
+e2e_shell_start() {
+  local program
+  program=$(e2e_absolute_program "$1") || exit 1
+  e2e_shell_line "cd '$E2E_WORK' && stty -g > '$E2E_DIR/modes.before'"
+  e2e_poll "the shell's modes" test -s "$E2E_DIR/modes.before"
+  e2e_shell_line "bash -c 'echo \$\$ > \"\$1/pid\"; exec \"\$2\"' run '$E2E_DIR' '$program'"
+}
+
+e2e_program_gone() { ! kill -0 "$(cat "$E2E_DIR/pid")" 2>/dev/null; }
+
+e2e_shell_end() {
+  e2e_poll "the program to end" e2e_program_gone
+  e2e_shell_line "status=\$?; stty -g > '$E2E_DIR/modes.after'; echo \$status > '$E2E_DIR/status'"
 }
 
 e2e_type() { e2e_tmux send-keys -t e2e -l -- "$1"; }
@@ -235,6 +281,8 @@ e2e_wait_exit() {
   e2e_poll "the program to end" test -s "$E2E_DIR/status"
   cat "$E2E_DIR/status"
 }
+
+e2e_modes() { stty -F "$(e2e_tmux display-message -p -t e2e '#{pane_tty}')" -g; }
 
 e2e_expect_modes_restored() {
   e2e_expect_eq "$(cat "$E2E_DIR/modes.after")" "$(cat "$E2E_DIR/modes.before")" "terminal modes"

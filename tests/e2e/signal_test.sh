@@ -1,5 +1,6 @@
 # Signals that end the program do so at once, without the exit sweep, and
-# give the terminal back; faults are passed on after the terminal is restored.
+# give the terminal back (every signal whose default would end it leaving
+# the terminal raw); faults are passed on after the terminal is restored.
 # A form left half typed, or a station entered but not yet stored, is simply
 # dropped: the home station file stays as it was.
 . "$(dirname "$0")/lib.sh"
@@ -20,6 +21,12 @@ done <<'SIGNALS'
 TERM 143
 HUP 129
 INT 130
+USR1 138
+USR2 140
+ALRM 142
+VTALRM 154
+PROF 155
+PWR 158
 SEGV 139
 ABRT 134
 QUIT 131

@@ -88,9 +88,10 @@ TEST_F(ShellTest, MenuMatchesItsLayoutCellByCell) {
 }
 
 TEST_F(ShellTest, KeysThatAreNoOptionBeepOnceEachAndChangeNothing) {
-  term.Type("7a \r9");
-  term.Press(ExtendedKey(scan::F1));
-  term.Press("\x1b");  // Shift+Esc is an ordinary key
+  // Typed at a person's pace; Shift+Esc is an ordinary key.
+  const KeyCode refused[] = {"7", "a", " ", "\r", "9", ExtendedKey(scan::F1), "\x1b"};
+  Millis when{0};
+  for (const KeyCode& key : refused) term.PressAt(when += Millis(200), key);
   EXPECT_EQ(Run(), -1);
   EXPECT_EQ(term.Beeps(), 7);
   ExpectScreen(term.Screen(), ExpectedMenu());

@@ -20,6 +20,10 @@ class ScriptedTerminal : public Terminal {
   // One key code, e.g. ExtendedKey(scan::F1) or "\x1b" for a Shift+Esc.
   void Press(KeyCode code);
   void PressEsc();
+  // All the characters arrive together at virtual time `when`, or at the
+  // next wait after it: a paste, or one repeat of a key held down.
+  void TypeAt(Millis when, std::string_view characters);
+  void PressAt(Millis when, KeyCode code);
 
   const ScreenModel& Screen() const { return screen_; }
   int CursorRow() const { return cursorRow_; }
@@ -29,7 +33,7 @@ class ScriptedTerminal : public Terminal {
   // Keeps a copy of every screen shown from now on.
   void RecordFrames() { recording_ = true; }
   const std::vector<ScreenModel>& Frames() const { return frames_; }
-  std::size_t KeysLeft() const { return keys_.size(); }
+  std::size_t KeysLeft() const;
   // Runs `hook` each time the program waits with no typed key pending, just
   // before the next scripted key is typed: a test sees the screen as the user
   // would and may script the key that answers it.
@@ -44,7 +48,11 @@ class ScriptedTerminal : public Terminal {
   void Bell() override { beepTimes_.push_back(now_); }
 
  private:
-  std::deque<KeyEvent> keys_;   // still to be typed
+  struct Arrival {
+    std::vector<KeyEvent> keys;
+    Millis due{0};
+  };
+  std::deque<Arrival> keys_;    // still to be typed
   std::deque<KeyEvent> typed_;  // typed, not yet taken
   ScreenModel screen_;
   int cursorRow_ = 1, cursorColumn_ = 1;
