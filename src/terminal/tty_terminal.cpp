@@ -89,7 +89,9 @@ void OnContinue(int) {
 }
 
 // Async-signal-safe: a precomputed string, the saved modes, then the
-// default action of the signal (the handler was reset on entry).
+// default action of the signal (the handler was reset on entry). The first
+// process of a PID namespace (a container's) is immune to its own signals,
+// so the raise can return: the program must not run on in restored modes.
 void OnFatalSignal(int sig) {
   if (g_signals.outputFd >= 0 && g_signals.restoreLength > 0) {
     [[maybe_unused]] auto written =
@@ -97,6 +99,7 @@ void OnFatalSignal(int sig) {
   }
   if (g_signals.haveModes) tcsetattr(g_signals.inputFd, TCSANOW, &g_signals.savedModes);
   raise(sig);
+  _exit(128 + sig);
 }
 
 // DOS colours 0 to 7 in curses' numbering; 6, brown, is the terminal's
