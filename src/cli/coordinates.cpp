@@ -171,9 +171,13 @@ std::string Quoted(std::string_view argument) {
 
 bool IsNonNumberWord(std::string_view word) {
   if (!word.empty() && (word[0] == '+' || word[0] == '-')) word.remove_prefix(1);
-  std::string lower;
-  for (char ch : word) lower += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
-  return lower == "nan" || lower == "inf" || lower == "infinity";
+  const auto spelled = [word](std::string_view name) {
+    if (word.size() != name.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+      if (UpperCase(word[i]) != UpperCase(name[i])) return false;
+    return true;
+  };
+  return spelled("nan") || spelled("inf") || spelled("infinity");
 }
 
 bool IsLocatorWord(std::string_view word) {
