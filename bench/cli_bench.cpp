@@ -78,21 +78,19 @@ void BM_BatchPathGeneralRoutes(benchmark::State& state) {
 BENCHMARK(BM_BatchPathGeneralRoutes)->Unit(benchmark::kMillisecond);
 
 // One result through its mask, by the short route and by the expansion.
-void BM_MaskedNumber(benchmark::State& state) {
+void MaskEach(benchmark::State& state, std::string (*mask)(float, int)) {
   float value = 12345.6f;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(qth::MaskedNumber(value, 5));
+    benchmark::DoNotOptimize(mask(value, 5));
     value += 0.1f;
   }
 }
+void BM_MaskedNumber(benchmark::State& state) {
+  MaskEach(state, qth::MaskedNumber);
+}
 BENCHMARK(BM_MaskedNumber);
-
 void BM_MaskedNumberByExpansion(benchmark::State& state) {
-  float value = 12345.6f;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(qth::MaskedNumberByExpansion(value, 5));
-    value += 0.1f;
-  }
+  MaskEach(state, qth::MaskedNumberByExpansion);
 }
 BENCHMARK(BM_MaskedNumberByExpansion);
 
