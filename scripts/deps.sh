@@ -28,3 +28,7 @@ QTH_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # ./scripts/measure drives the program in a pseudo-terminal from Python and
 # reads its peak memory from GNU time.
 QTH_MEASURE_PACKAGES=(python3 time)
+# ./scripts/bench-batch times the batch against GeographicLib's GeodSolve,
+# builds the yardstick of its digits with the benchmarks, makes its seeded
+# input with Python and reads the peak memory from GNU time.
+QTH_BENCH_BATCH_PACKAGES=(geographiclib-tools libbenchmark-dev python3 time)

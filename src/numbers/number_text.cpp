@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -103,6 +104,35 @@ std::string OneDecimal(float value) {
   return kept.digits.substr(0, whole) + "." + kept.digits[whole];
 }
 
+// Below 2^24 a float times 10 is exact in double (24 + 4 bits), and so is
+// the sum with 0.5: it needs at most 53 bits, except for values below 2^-30,
+// whose sum lies so close above 0.5 that its rounding cannot reach 1. The
+// floor of that sum is the exact value rounded half up to tenths, without
+// the decimal expansion.
+constexpr float ShortRouteLimit = 16777216.0f;
+
+std::string OneDecimalShort(float magnitude) {
+  const auto tenths =
+      static_cast<std::uint32_t>(std::floor(static_cast<double>(magnitude) * 10 + 0.5));
+  return std::to_string(tenths / 10).append(1, '.').append(1, static_cast<char>('0' + tenths % 10));
+}
+
+std::string Masked(float value, int digitPositions, bool shortRoute) {
+  if (!std::isfinite(value)) return std::string("%").append(PlainNumberText(value));
+  const bool negative = std::signbit(value) && value != 0;
+  const float magnitude = std::fabs(value);
+  std::string shown = negative ? "-" : "";
+  shown +=
+      shortRoute && magnitude < ShortRouteLimit ? OneDecimalShort(magnitude) : OneDecimal(value);
+  const int needed = static_cast<int>(shown.size()) - 2;
+  if (needed <= digitPositions)
+    return shown.insert(0, static_cast<std::size_t>(digitPositions - needed), ' ');
+  std::string flagged = "%";
+  if (needed - digitPositions < 5) return flagged.append(shown);
+  const std::string plain = PlainNumberText(value);
+  return flagged.append(plain, negative ? 0 : 1, plain.size() - (negative ? 1 : 2));
+}
+
 }  // namespace
 
 std::string PlainNumberText(float value) {
@@ -113,17 +143,11 @@ std::string PlainNumberText(double value) {
 }
 
 std::string MaskedNumber(float value, int digitPositions) {
-  if (!std::isfinite(value)) return std::string("%").append(PlainNumberText(value));
-  const bool negative = std::signbit(value) && value != 0;
-  std::string shown = negative ? "-" : "";
-  shown += OneDecimal(value);
-  const int needed = static_cast<int>(shown.size()) - 2;
-  if (needed <= digitPositions)
-    return shown.insert(0, static_cast<std::size_t>(digitPositions - needed), ' ');
-  std::string flagged = "%";
-  if (needed - digitPositions < 5) return flagged.append(shown);
-  const std::string plain = PlainNumberText(value);
-  return flagged.append(plain, negative ? 0 : 1, plain.size() - (negative ? 1 : 2));
+  return Masked(value, digitPositions, true);
+}
+
+std::string MaskedNumberByExpansion(float value, int digitPositions) {
+  return Masked(value, digitPositions, false);
 }
 
 }  // namespace qth

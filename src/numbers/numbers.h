@@ -16,5 +16,9 @@ std::string PlainNumberText(double value);
 // the point, one after it, rounded half up and right-aligned. A value too
 // wide for its mask is still shown whole, flagged by a leading "%".
 std::string MaskedNumber(float value, int digitPositions);
+// The same through the value's exact decimal expansion alone, the general
+// routine that MaskedNumber takes beyond its short route; the two are held
+// against each other.
+std::string MaskedNumberByExpansion(float value, int digitPositions);
 
 }  // namespace qth

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "numbers.h"
@@ -71,6 +72,49 @@ TEST(MaskedNumber, RoundsHalfUpAndRightAligns) {
       {-2.5f, 5, "   -2.5"},    {1234.0f, 3, "%1234.0"},  {1e10f, 5, "%1E+10"},
   };
   for (const auto& c : cases) EXPECT_EQ(MaskedNumber(c.value, c.positions), c.text) << c.value;
+}
+
+// The short route of MaskedNumber against the decimal expansion, over every
+// value a result can take: each multiple of 0.1 up to 100000 as a float with
+// its neighbours, and the floats around each half-way point up to 10000,
+// where the rounding turns. Cut in parts so that they run side by side.
+constexpr int kTenthsPerPart = 50000;
+constexpr int kParts = 20;
+constexpr int kHalfWayTenths = 100000;
+
+class MaskedNumberShortRoute : public ::testing::TestWithParam<int> {};
+
+// The routes differ only in the digits; the mask around them is shared.
+void ExpectBothRoutesAgree(float value, int positions = 5) {
+  ASSERT_EQ(MaskedNumber(value, positions), MaskedNumberByExpansion(value, positions))
+      << std::hexfloat << value << " with " << positions << " places";
+}
+
+void ExpectAgreementAround(float value, int positions = 5) {
+  ExpectBothRoutesAgree(std::nextafter(value, 0.0f), positions);
+  ExpectBothRoutesAgree(value, positions);
+  ExpectBothRoutesAgree(std::nextafter(value, std::numeric_limits<float>::infinity()), positions);
+}
+
+TEST_P(MaskedNumberShortRoute, AgreesWithTheExpansion) {
+  const int first = GetParam() * kTenthsPerPart;
+  for (int tenths = first; tenths < first + kTenthsPerPart; ++tenths) {
+    ExpectBothRoutesAgree(static_cast<float>(tenths / 10.0));
+    if (tenths < kHalfWayTenths) ExpectAgreementAround(static_cast<float>((tenths + 0.5) / 10));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tenths, MaskedNumberShortRoute, ::testing::Range(0, kParts));
+
+TEST(MaskedNumberShortRoute, AgreesAtTheEdges) {
+  const float edges[] = {0.0f,      -0.0f,       std::numeric_limits<float>::denorm_min(),
+                         1e-30f,    0x1p-30f,    0.05f,
+                         0.95f,     -0.05f,      -12.25f,
+                         100000.0f, 1048575.9f,  0x1p24f,
+                         1e7f,      9999999.95f, 12345678.0f,
+                         -0x1p24f,  40074.2f,    359.0f};
+  for (float value : edges)
+    for (int positions : {3, 5}) ExpectAgreementAround(value, positions);
 }
 
 }  // namespace

@@ -1,0 +1,120 @@
+// The pieces of the command line; not offered outside this folder.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "cli.h"
+#include "geodesy.h"
+
+namespace qth::cli {
+
+inline constexpr int UsageStatus = 2;
+inline constexpr int QueryStatus = 1;
+
+// A query that cannot be answered, or a command line that makes no sense:
+// the message and the exit status it calls for.
+struct CommandError {
+  int status;
+  std::string message;
+};
+[[noreturn]] void FailQuery(std::string message);
+[[noreturn]] void FailUsage(std::string message);
+
+// An argument as a message shows it: quoted, printable ASCII only (anything
+// else as \xNN, so nothing read reaches a terminal as a control sequence),
+// and cut short when long.
+std::string Quoted(std::string_view argument);
+
+// Seconds of arc as a whole number of 10^-ExactDecimalPlaces seconds, so that
+// any coordinate written with that many decimal places is held exactly.
+__extension__ typedef unsigned __int128 ExactUnits;
+inline constexpr int ExactDecimalPlaces = 20;
+constexpr ExactUnits PowerOfTen(int exponent) {
+  return exponent == 0 ? 1 : 10 * PowerOfTen(exponent - 1);
+}
+inline constexpr ExactUnits ExactUnitsPerArcSecond = PowerOfTen(ExactDecimalPlaces);
+
+enum class Axis { Latitude, Longitude };
+
+// A coordinate as written: its parts as the entry form holds them, in single
+// precision, and its magnitude exactly. The pole cap is applied to both.
+struct Coordinate {
+  float degrees = 0, minutes = 0, seconds = 0;
+  bool negative = false;  // south or west
+  ExactUnits exact = 0;
+};
+// `argument` is the word named in messages; `text` the coordinate inside it.
+Coordinate ReadCoordinate(std::string_view text, Axis axis, std::string_view argument,
+                          NumberRoutes routes);
+// Seconds of arc as the entry form computes them from its parts.
+ArcSeconds FormArcSeconds(const Coordinate& coordinate);
+
+struct WrittenPosition {
+  Coordinate lat, lon;
+  Position Binary() const { return {FormArcSeconds(lat), FormArcSeconds(lon)}; }
+};
+
+// The locator of 8 or 10 characters of a coordinate exactly as written: no
+// binary rounding, so a point written on a cell edge is in the cell that
+// begins there.
+std::string ExactLocator(const WrittenPosition& position, int length);
+
+// A locator of 4, 6, 8 or 10 characters, checked place by place; returned in
+// upper case.
+std::string ReadLocator(std::string_view argument);
+
+// Whether a word is a locator rather than a coordinate: it begins with a
+// letter, and is no spelling of a non-number (nan, inf).
+bool IsLocatorWord(std::string_view word);
+// "nan", "-inf", "Infinity" and the like, which no coordinate may be.
+bool IsNonNumberWord(std::string_view word);
+
+enum class Command { Locator, Position, Path };
+enum class Format { Text, Tsv, Json };
+
+struct Options {
+  Command command = Command::Path;
+  Format format = Format::Text;
+  int length = ScreenLocatorLength;
+  NumberRoutes routes;
+};
+
+// One end of a path, and the locator shown for it.
+struct Place {
+  Position position;
+  std::string locator;
+};
+
+// What the queries share over a batch: the home station file, read once
+// and only when a query needs it, and the first half of the last path.
+class QueryContext {
+ public:
+  explicit QueryContext(const Options& options) : options_(options) {}
+  const Options& options() const { return options_; }
+
+  // The home station stored in the current directory; a query fails when
+  // there is none.
+  const Place& StoredHome();
+  const HomePath& PathFrom(const Position& home);
+
+ private:
+  const Options& options_;
+  bool homeRead_ = false;
+  std::optional<Place> home_;
+  std::string homeFailure_;
+  std::optional<Position> lastHome_;
+  HomePath lastPath_;
+};
+
+// The header line of a tab-separated output, without its line end.
+std::string_view TsvHeader(Command command);
+// Answers one query, the words after the command, appending its output line
+// (without the line end) to `line`.
+void AnswerQuery(QueryContext& context, std::span<const std::string_view> words, std::string& line);
+// An error in place of a batch line's result, and the JSON string quoting.
+void AppendErrorLine(Format format, long lineNumber, std::string_view message, std::string& line);
+
+}  // namespace qth::cli

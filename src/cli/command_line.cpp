@@ -1,0 +1,282 @@
+#include <istream>
+#include <ostream>
+#include <vector>
+
+#include "cli_parts.h"
+
+namespace qth {
+namespace cli {
+namespace {
+
+// A batch line longer than this is refused and skipped, so that memory stays
+// the same whatever the input.
+constexpr std::size_t MostLineLength = 4096;
+constexpr std::string_view ProgramName = "qthgrids";
+
+constexpr std::string_view HelpText =
+    R"(Maidenhead locators, distances and bearings for radio amateurs.
+
+Usage:
+  qthgrids                                the full-screen program
+  qthgrids locator LAT LON [--length 4|6|8|10]
+  qthgrids position LOCATOR
+  qthgrids path [FROM] TO
+  qthgrids --help | --version
+
+Commands:
+  locator    the locator of a position, 6 characters unless --length says
+             otherwise
+  position   the centre of a locator's square: signed decimal degrees, then
+             degrees, minutes and seconds with the hemisphere
+  path       the short path and the long path in km and the great circle
+             bearing in degrees from FROM to TO; without FROM, from the home
+             station stored in QTHGR30.DAT in the current directory
+
+Stations:
+  A locator of 4, 6, 8 or 10 characters in either case stands for the centre
+  of its square: JO01, io91wm, EM97WC84.
+  A position is LAT LON (two words) or LAT,LON (one word). A coordinate is
+  signed decimal degrees, north and east positive (51.5, -0.1275), or
+  D[:M[:S]] followed by N, S, E or W (51:30N, 0:7:39W, 37:48:30.5S, 144.97E).
+  Degrees go up to 90 or 180, minutes and seconds up to 59.99, and a decimal
+  point may stand only in the last part given. A latitude of 90 degrees is
+  taken as 89 degrees 59 minutes, as the full screen takes it.
+  Examples:
+    qthgrids locator 51:30N 0:7:39W
+    qthgrids locator -37.8 144.9667 --length 8
+    qthgrids position QF22me
+    qthgrids path 51.5,-0.1275 FN20
+    qthgrids path IO91WM
+
+  A single - in place of the stations reads one query a line from standard
+  input (the same words; blank lines and lines beginning with # skipped) and
+  writes one line for each, in order, as it goes. A bad line gives an error
+  line in its place and a message on standard error; the rest goes on.
+
+Formats:
+  --format=text   readable lines (the default)
+  --format=tsv    tab-separated values, a header line first
+  --format=json   one JSON object a line; an error line is
+                  {"line": N, "error": "..."}
+
+Exit status:
+  0  every query answered
+  1  a query could not be answered: a bad station, the same place twice, no
+     home station stored, or a batch line that failed
+  2  the command line itself was wrong
+)";
+
+// What the command line asks for, before any station is read.
+struct Invocation {
+  bool help = false, version = false;
+  bool commandGiven = false;
+  Options options;
+  std::vector<std::string_view> words;
+};
+
+// An option begins with "--", or with "-" and a letter; a negative number
+// is a coordinate, never an option.
+bool IsOption(std::string_view word) {
+  if (word.size() < 2 || word[0] != '-') return false;
+  if (word[1] == '-') return true;
+  const char ch = word[1];
+  return ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z')) && !IsNonNumberWord(word);
+}
+
+Command ReadCommand(std::string_view word) {
+  if (word == "locator") return Command::Locator;
+  if (word == "position") return Command::Position;
+  if (word == "path") return Command::Path;
+  FailUsage(Quoted(word) + ": no such command (locator, position or path)");
+}
+
+Format ReadFormat(std::string_view value) {
+  if (value == "text") return Format::Text;
+  if (value == "tsv") return Format::Tsv;
+  if (value == "json") return Format::Json;
+  FailUsage(Quoted(value) + ": no such format (text, tsv or json)");
+}
+
+int ReadLength(std::string_view value) {
+  for (int length : {4, 6, 8, 10})
+    if (value == std::to_string(length)) return length;
+  FailUsage(Quoted(value) + ": a locator length is 4, 6, 8 or 10");
+}
+
+// "--name=value" or "--name value".
+std::string_view OptionValue(std::string_view name, std::string_view word, int argc,
+                             const char* const* argv, int& i) {
+  if (word.size() > name.size()) return word.substr(name.size() + 1);
+  if (i + 1 >= argc) FailUsage(std::string(name) + " needs a value");
+  return argv[++i];
+}
+
+bool OptionIs(std::string_view word, std::string_view name) {
+  return word == name ||
+         (word.starts_with(name) && word.size() > name.size() && word[name.size()] == '=');
+}
+
+// --help and --version answer whatever else stands beside them.
+Invocation ReadInvocation(int argc, const char* const* argv) {
+  Invocation invocation;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    invocation.help = invocation.help || word == "--help" || word == "-h";
+    invocation.version = invocation.version || word == "--version";
+  }
+  if (invocation.help || invocation.version) return invocation;
+  bool lengthGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (OptionIs(word, "--format")) {
+      invocation.options.format = ReadFormat(OptionValue("--format", word, argc, argv, i));
+    } else if (OptionIs(word, "--length")) {
+      invocation.options.length = ReadLength(OptionValue("--length", word, argc, argv, i));
+      lengthGiven = true;
+    } else if (IsOption(word)) {
+      FailUsage(Quoted(word) + ": no such option (see qthgrids --help)");
+    } else if (!invocation.commandGiven) {
+      invocation.options.command = ReadCommand(word);
+      invocation.commandGiven = true;
+    } else {
+      invocation.words.push_back(word);
+    }
+  }
+  if (!invocation.commandGiven) FailUsage("no command given (locator, position or path)");
+  if (lengthGiven && invocation.options.command != Command::Locator)
+    FailUsage("--length belongs to the locator command");
+  return invocation;
+}
+
+// Lines from a stream, holding no more than MostLineLength of any. Before a
+// read that may have to wait, the results so far go out: a batch fed by
+// hand answers each line as it comes, one fed from a file writes in blocks.
+class LineReader {
+ public:
+  LineReader(std::istream& in, std::ostream& out) : in_(in.rdbuf()), out_(out) {}
+
+  // False at the end of the input. A line cut short is flagged.
+  bool Next(std::string& text, bool& tooLong) {
+    text.clear();
+    tooLong = false;
+    int ch = Get();
+    if (ch == Eof) return false;
+    for (; ch != Eof && ch != '\n'; ch = Get()) {
+      if (text.size() < MostLineLength) {
+        text += static_cast<char>(ch);
+      } else {
+        tooLong = true;
+      }
+    }
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    return true;
+  }
+
+ private:
+  static constexpr int Eof = std::char_traits<char>::eof();
+  int Get() {
+    if (!in_) return Eof;
+    if (in_->in_avail() <= 0) out_.flush();
+    return in_->sbumpc();
+  }
+
+  std::streambuf* in_;
+  std::ostream& out_;
+};
+
+void SplitWords(std::string_view text, std::vector<std::string_view>& words) {
+  words.clear();
+  std::size_t i = 0;
+  for (;;) {
+    i = text.find_first_not_of(" \t", i);
+    if (i == std::string_view::npos) return;
+    const std::size_t end = std::min(text.find_first_of(" \t", i), text.size());
+    words.push_back(text.substr(i, end - i));
+    i = end;
+  }
+}
+
+void WriteMessage(std::ostream& err, std::string_view message) {
+  err << ProgramName << ": " << message << '\n';
+}
+
+bool Written(std::ostream& out, std::ostream& err) {
+  out.flush();
+  if (out) return true;
+  WriteMessage(err, "standard output: write error");
+  return false;
+}
+
+int RunBatch(const Options& options, std::istream& in, std::ostream& out, std::ostream& err) {
+  if (options.format == Format::Tsv) out << TsvHeader(options.command) << '\n';
+  QueryContext context(options);
+  LineReader reader(in, out);
+  std::string text, line;
+  std::vector<std::string_view> words;
+  bool tooLong = false, failed = false;
+  for (long number = 1; reader.Next(text, tooLong); ++number) {
+    SplitWords(text, words);
+    if (words.empty() || words[0].starts_with('#')) continue;
+    line.clear();
+    try {
+      if (tooLong) FailQuery("longer than " + std::to_string(MostLineLength) + " characters");
+      AnswerQuery(context, words, line);
+    } catch (const CommandError& error) {
+      failed = true;
+      WriteMessage(err, "line " + std::to_string(number) + ": " + error.message);
+      line.clear();
+      AppendErrorLine(options.format, number, error.message, line);
+    }
+    line += '\n';
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    if (!out) break;
+  }
+  if (!Written(out, err)) return QueryStatus;
+  return failed ? QueryStatus : 0;
+}
+
+int RunOnce(const Options& options, std::span<const std::string_view> words, std::ostream& out) {
+  QueryContext context(options);
+  std::string line;
+  AnswerQuery(context, words, line);
+  if (options.format == Format::Tsv) out << TsvHeader(options.command) << '\n';
+  out << line << '\n';
+  return 0;
+}
+
+int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err,
+        NumberRoutes routes) {
+  Invocation invocation = ReadInvocation(argc, argv);
+  if (invocation.help) {
+    out << HelpText;
+    return Written(out, err) ? 0 : QueryStatus;
+  }
+  if (invocation.version) {
+    out << ProgramName << ' ' << QTH_VERSION << '\n';
+    return Written(out, err) ? 0 : QueryStatus;
+  }
+  invocation.options.routes = routes;
+  const std::vector<std::string_view>& words = invocation.words;
+  const bool batch = words.size() == 1 && words[0] == "-";
+  if (!batch)
+    for (std::string_view word : words)
+      if (word == "-") FailUsage("\"-\": stands alone, in place of all the stations");
+  if (batch) return RunBatch(invocation.options, in, out, err);
+  const int status = RunOnce(invocation.options, words, out);
+  return Written(out, err) ? status : QueryStatus;
+}
+
+}  // namespace
+}  // namespace cli
+
+int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ostream& out,
+                   std::ostream& err, NumberRoutes routes) {
+  try {
+    return cli::Run(argc, argv, in, out, err, routes);
+  } catch (const cli::CommandError& error) {
+    cli::WriteMessage(err, error.message);
+    return error.status;
+  }
+}
+
+}  // namespace qth

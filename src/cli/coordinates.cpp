@@ -1,0 +1,256 @@
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "cli_parts.h"
+
+namespace qth::cli {
+namespace {
+
+constexpr std::size_t MostShownCharacters = 40;
+// The entry form's limits, held as it holds them.
+constexpr float MinuteLimit = 59.99f;
+constexpr float PoleDegrees = 90;
+constexpr float CappedDegrees = 89;
+constexpr float CappedMinutes = 59;
+constexpr int MostParts = 3;
+
+struct AxisRules {
+  const char* name;
+  float degreeLimit;
+  const char* limitText;
+  char positive, negative;
+};
+constexpr AxisRules LatitudeRules{"latitude", 90, "90", 'N', 'S'};
+constexpr AxisRules LongitudeRules{"longitude", 180, "180", 'E', 'W'};
+constexpr std::array<const char*, MostParts> PartNames{"degrees", "minutes", "seconds"};
+constexpr std::array<ExactUnits, MostParts> ArcSecondsPerPart{3600, 60, 1};
+
+char UpperCase(char ch) {
+  return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+}
+bool IsLetter(char ch) {
+  return UpperCase(ch) >= 'A' && UpperCase(ch) <= 'Z';
+}
+bool IsDigit(char ch) {
+  return ch >= '0' && ch <= '9';
+}
+
+[[noreturn]] void FailArgument(std::string_view argument, std::string_view what) {
+  FailQuery(Quoted(argument).append(": ").append(what));
+}
+
+// One of the degrees, minutes and seconds as written.
+struct PartText {
+  std::string_view digits;
+  bool point = false;
+  std::size_t decimals = 0;
+};
+
+// Digits with at most one decimal point, at least one digit.
+std::optional<PartText> PlainDecimal(std::string_view text) {
+  PartText part{text};
+  std::size_t digits = 0;
+  for (char ch : text) {
+    if (ch == '.') {
+      if (part.point) return std::nullopt;
+      part.point = true;
+    } else if (IsDigit(ch)) {
+      ++digits;
+      if (part.point) ++part.decimals;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digits == 0) return std::nullopt;
+  return part;
+}
+
+// The value the entry form would hold for these digits: the decimal value
+// rounded once to single precision. A value too large for a float counts as
+// infinite, which is past every limit.
+float SingleValue(std::string_view digits, NumberRoutes routes) {
+  if (!routes.shortRoutes) return std::strtof(std::string(digits).c_str(), nullptr);
+  float value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  static_cast<void>(end);
+  return error == std::errc::result_out_of_range ? HUGE_VALF : value;
+}
+
+// The part exactly, in units of 10^-ExactDecimalPlaces of its own unit; the
+// limits are checked first, so the whole digits are few once leading zeros
+// are passed.
+ExactUnits ExactPart(const PartText& part) {
+  ExactUnits value = 0;
+  for (char ch : part.digits)
+    if (ch != '.') value = value * 10 + static_cast<ExactUnits>(ch - '0');
+  for (std::size_t i = part.decimals; i < ExactDecimalPlaces; ++i) value *= 10;
+  return value;
+}
+
+ExactUnits ExactArcSeconds(float degrees, float minutes) {
+  return (static_cast<ExactUnits>(degrees) * ArcSecondsPerPart[0] +
+          static_cast<ExactUnits>(minutes) * ArcSecondsPerPart[1]) *
+         ExactUnitsPerArcSecond;
+}
+
+struct Hemisphere {
+  std::string_view body;  // the text before the letter
+  std::optional<char> letter;
+};
+
+Hemisphere SplitHemisphere(std::string_view text, const AxisRules& rules,
+                           std::string_view argument) {
+  if (text.empty() || !IsLetter(text.back())) return {text, std::nullopt};
+  const char letter = UpperCase(text.back());
+  if (letter != rules.positive && letter != rules.negative) {
+    const bool otherAxis = letter == 'N' || letter == 'S' || letter == 'E' || letter == 'W';
+    FailArgument(argument, otherAxis
+                               ? std::string("a ") + rules.name + " takes " + rules.positive +
+                                     " or " + rules.negative + ", not " + letter
+                               : std::string("no hemisphere letter ") + letter + " (N, S, E or W)");
+  }
+  return {text.substr(0, text.size() - 1), letter};
+}
+
+struct Parts {
+  std::array<PartText, MostParts> part;
+  int count = 0;
+};
+
+Parts SplitParts(std::string_view body, std::string_view argument) {
+  Parts parts;
+  for (;;) {
+    const std::size_t colon = body.find(':');
+    if (parts.count == MostParts) FailArgument(argument, "more than degrees, minutes and seconds");
+    const std::string_view text = body.substr(0, colon);
+    const char* name = PartNames[static_cast<std::size_t>(parts.count)];
+    if (text.empty()) FailArgument(argument, std::string("the ") + name + " are missing");
+    const std::optional<PartText> part = PlainDecimal(text);
+    if (!part)
+      FailArgument(argument, std::string("the ") + name +
+                                 " are not a plain decimal number (digits, at most one point)");
+    if (part->decimals > ExactDecimalPlaces)
+      FailArgument(argument, std::string("the ") + name + " have more than 20 decimal places");
+    parts.part[static_cast<std::size_t>(parts.count++)] = *part;
+    if (colon == std::string_view::npos) break;
+    body.remove_prefix(colon + 1);
+  }
+  for (int i = 0; i + 1 < parts.count; ++i)
+    if (parts.part[static_cast<std::size_t>(i)].point)
+      FailArgument(argument, "a decimal point only in the last part given");
+  return parts;
+}
+
+}  // namespace
+
+void FailQuery(std::string message) {
+  throw CommandError{QueryStatus, std::move(message)};
+}
+void FailUsage(std::string message) {
+  throw CommandError{UsageStatus, std::move(message)};
+}
+
+std::string Quoted(std::string_view argument) {
+  static constexpr char Hex[] = "0123456789abcdef";
+  std::string shown = "\"";
+  for (std::size_t i = 0; i < argument.size() && i < MostShownCharacters; ++i) {
+    const auto ch = static_cast<unsigned char>(argument[i]);
+    if (ch == '"' || ch == '\\') {
+      shown.append(1, '\\').append(1, static_cast<char>(ch));
+    } else if (ch >= 0x20 && ch < 0x7f) {
+      shown += static_cast<char>(ch);
+    } else {
+      shown.append("\\x").append(1, Hex[ch >> 4]).append(1, Hex[ch & 15]);
+    }
+  }
+  if (argument.size() > MostShownCharacters) shown += "...";
+  return shown += '"';
+}
+
+bool IsNonNumberWord(std::string_view word) {
+  if (!word.empty() && (word[0] == '+' || word[0] == '-')) word.remove_prefix(1);
+  const auto spelled = [word](std::string_view name) {
+    if (word.size() != name.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+      if (UpperCase(word[i]) != UpperCase(name[i])) return false;
+    return true;
+  };
+  return spelled("nan") || spelled("inf") || spelled("infinity");
+}
+
+bool IsLocatorWord(std::string_view word) {
+  return !word.empty() && IsLetter(word[0]) && !IsNonNumberWord(word);
+}
+
+Coordinate ReadCoordinate(std::string_view text, Axis axis, std::string_view argument,
+                          NumberRoutes routes) {
+  const AxisRules& rules = axis == Axis::Latitude ? LatitudeRules : LongitudeRules;
+  if (IsNonNumberWord(text)) FailArgument(argument, "not a number");
+  Coordinate coordinate;
+  const bool signedText = !text.empty() && (text[0] == '-' || text[0] == '+');
+  const bool minus = signedText && text[0] == '-';
+  if (signedText) text.remove_prefix(1);
+  const Hemisphere hemisphere = SplitHemisphere(text, rules, argument);
+  if (signedText && hemisphere.letter)
+    FailArgument(argument, "a sign or a hemisphere letter, not both");
+  const Parts parts = SplitParts(hemisphere.body, argument);
+  if (parts.count > 1 && !hemisphere.letter)
+    FailArgument(argument, "minutes and seconds need a hemisphere letter after them");
+
+  std::array<float, MostParts> values{};
+  for (int i = 0; i < parts.count; ++i) {
+    const auto index = static_cast<std::size_t>(i);
+    values[index] = SingleValue(parts.part[index].digits, routes);
+    const float limit = i == 0 ? rules.degreeLimit : MinuteLimit;
+    if (values[index] > limit)
+      FailArgument(argument, i == 0 ? std::string("the ") + rules.name + " is above " +
+                                          rules.limitText + " degrees"
+                                    : std::string("the ") + PartNames[index] + " are above 59.99");
+  }
+  coordinate.negative = signedText ? minus : hemisphere.letter == rules.negative;
+  // Latitudes stop short of the pole, where bearings lose their meaning, as
+  // they do in the entry form.
+  if (axis == Axis::Latitude && values[0] == PoleDegrees) {
+    if (values[1] > 0 || values[2] > 0) FailArgument(argument, "the latitude is above 90 degrees");
+    coordinate.degrees = CappedDegrees;
+    coordinate.minutes = CappedMinutes;
+    coordinate.exact = ExactArcSeconds(CappedDegrees, CappedMinutes);
+    return coordinate;
+  }
+  coordinate.degrees = values[0];
+  coordinate.minutes = values[1];
+  coordinate.seconds = values[2];
+  for (int i = 0; i < parts.count; ++i) {
+    const auto index = static_cast<std::size_t>(i);
+    coordinate.exact += ExactPart(parts.part[index]) * ArcSecondsPerPart[index];
+  }
+  return coordinate;
+}
+
+ArcSeconds FormArcSeconds(const Coordinate& coordinate) {
+  const ArcSeconds magnitude =
+      DmsToArcSeconds(coordinate.degrees, coordinate.minutes, coordinate.seconds);
+  return coordinate.negative ? -magnitude : magnitude;
+}
+
+std::string ReadLocator(std::string_view argument) {
+  if (!IsLocatorLength(argument.size()))
+    FailArgument(argument,
+                 "a locator has 4, 6, 8 or 10 characters, not " + std::to_string(argument.size()));
+  std::string locator;
+  for (std::size_t i = 0; i < argument.size(); ++i) {
+    const LocatorLevel& level = LocatorLevels[i / 2];
+    const char ch = UpperCase(argument[i]);
+    const char last = static_cast<char>(level.base + level.digits - 1);
+    if (ch < level.base || ch > last)
+      FailArgument(argument, "character " + std::to_string(i + 1) + " must be " +
+                                 (level.base == '0' ? "a digit " : "a letter ") + level.base +
+                                 " to " + last);
+    locator += ch;
+  }
+  return locator;
+}
+
+}  // namespace qth::cli

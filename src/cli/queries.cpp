@@ -1,0 +1,285 @@
+#include <cmath>
+#include <cstdint>
+
+#include "cli_parts.h"
+#include "numbers.h"
+
+namespace qth::cli {
+namespace {
+
+constexpr std::size_t MostWordLength = 160;
+constexpr int PathDigitPositions = 5;     // "#####.#"
+constexpr int BearingDigitPositions = 3;  // "###.#"
+// Decimal degrees of a position: every centre is a whole number of
+// sixteenths of a second of arc, shown to a millionth of a degree.
+constexpr std::int64_t SixteenthsPerDegree = 16 * 3600;
+constexpr std::int64_t DegreeMillionths = 1'000'000;
+
+// The words of one query, taken in order; each is checked as it is reached.
+class Words {
+ public:
+  explicit Words(std::span<const std::string_view> words) : words_(words) {}
+  bool Done() const { return next_ == words_.size(); }
+  std::string_view Peek() const {
+    const std::string_view word = words_[next_];
+    if (word.empty()) FailQuery(Quoted(word) + ": an empty argument");
+    if (word.size() > MostWordLength)
+      FailQuery(Quoted(word) + ": longer than " + std::to_string(MostWordLength) + " characters");
+    return word;
+  }
+  std::string_view Take() {
+    const std::string_view word = Peek();
+    ++next_;
+    return word;
+  }
+  // Nothing may follow what the command takes.
+  void ExpectDone(const char* what) const {
+    if (!Done()) FailUsage(Quoted(words_[next_]) + ": " + what);
+  }
+
+ private:
+  std::span<const std::string_view> words_;
+  std::size_t next_ = 0;
+};
+
+bool HasComma(std::string_view word) {
+  return word.find(',') != std::string_view::npos;
+}
+
+// "LAT,LON" as one word, or LAT and LON as two.
+WrittenPosition ReadPositionWords(Words& words, NumberRoutes routes) {
+  const std::string_view first = words.Take();
+  const std::size_t comma = first.find(',');
+  if (comma != std::string_view::npos) {
+    if (first.find(',', comma + 1) != std::string_view::npos)
+      FailQuery(Quoted(first) + ": more than one comma");
+    return {ReadCoordinate(first.substr(0, comma), Axis::Latitude, first, routes),
+            ReadCoordinate(first.substr(comma + 1), Axis::Longitude, first, routes)};
+  }
+  if (words.Done() || IsLocatorWord(words.Peek()) || HasComma(words.Peek()))
+    FailUsage(Quoted(first) + ": a latitude needs its longitude after it");
+  const std::string_view second = words.Take();
+  return {ReadCoordinate(first, Axis::Latitude, first, routes),
+          ReadCoordinate(second, Axis::Longitude, second, routes)};
+}
+
+// A station: a locator stands for the centre of its cell, a position for
+// itself with the six-character locator the screens show for it.
+Place ReadPlace(Words& words, NumberRoutes routes) {
+  if (IsLocatorWord(words.Peek())) {
+    std::string locator = ReadLocator(words.Take());
+    return {LocatorToPosition(locator).position, std::move(locator)};
+  }
+  const Position position = ReadPositionWords(words, routes).Binary();
+  return {position, PositionToLocator(position)};
+}
+
+// The screens compare two stations in radians, exactly.
+bool SamePlace(const Position& a, const Position& b) {
+  return ArcSecondsToRadians(a.lat) == ArcSecondsToRadians(b.lat) &&
+         ArcSecondsToRadians(a.lon) == ArcSecondsToRadians(b.lon);
+}
+
+std::string_view WithoutBlanks(const std::string& text) {
+  std::string_view view = text;
+  view.remove_prefix(std::min(view.find_first_not_of(' '), view.size()));
+  view.remove_suffix(view.size() - (view.find_last_not_of(' ') + 1));
+  return view;
+}
+
+std::string Masked(float value, int digitPositions, NumberRoutes routes) {
+  const std::string masked = routes.shortRoutes ? MaskedNumber(value, digitPositions)
+                                                : MaskedNumberByExpansion(value, digitPositions);
+  return std::string(WithoutBlanks(masked));
+}
+
+// Signed decimal degrees to six places, rounded half away from zero, without
+// trailing zeros; done in integers, since every centre is a whole number of
+// sixteenths of a second.
+std::string DecimalDegrees(ArcSeconds arcSeconds) {
+  const auto sixteenths = static_cast<std::int64_t>(std::llround(arcSeconds * 16));
+  const std::int64_t magnitude = sixteenths < 0 ? -sixteenths : sixteenths;
+  const std::int64_t millionths =
+      (2 * magnitude * DegreeMillionths + SixteenthsPerDegree) / (2 * SixteenthsPerDegree);
+  std::string text = sixteenths < 0 && millionths != 0 ? "-" : "";
+  text += std::to_string(millionths / DegreeMillionths);
+  std::string fraction = std::to_string(millionths % DegreeMillionths + DegreeMillionths).substr(1);
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  if (!fraction.empty()) text.append(1, '.').append(fraction);
+  return text;
+}
+
+// "51 30 0 N": the parts as the screens print them, then the letter.
+std::string DmsText(const DmsParts& parts) {
+  std::string text;
+  for (double part : {parts.degrees, parts.minutes, parts.seconds})
+    text.append(WithoutBlanks(PlainNumberText(part))).append(1, ' ');
+  return text += parts.hemisphere;
+}
+
+// The fields of a tab-separated or JSON result line, in order.
+class Fields {
+ public:
+  Fields(Format format, std::string& line) : format_(format), line_(line) {}
+  void Add(const char* key, std::string_view value, bool quoted) {
+    if (format_ == Format::Tsv) {
+      if (count_++ > 0) line_ += '\t';
+      line_ += value;
+      return;
+    }
+    line_.append(count_++ > 0 ? ", \"" : "{\"").append(key).append("\": ");
+    if (quoted) line_ += '"';
+    line_ += value;
+    if (quoted) line_ += '"';
+  }
+  void Close() {
+    if (format_ == Format::Json) line_ += '}';
+  }
+
+ private:
+  Format format_;
+  std::string& line_;
+  int count_ = 0;
+};
+
+void AnswerLocator(QueryContext& context, Words& words, std::string& line) {
+  const Options& options = context.options();
+  if (words.Done()) FailUsage("locator needs a latitude and a longitude");
+  if (IsLocatorWord(words.Peek()))
+    FailUsage(Quoted(words.Peek()) + ": locator takes a latitude and a longitude");
+  const WrittenPosition position = ReadPositionWords(words, options.routes);
+  words.ExpectDone("locator takes one position");
+  // The screens' own routine for their lengths, so that they agree to the
+  // letter; the finer cells from the digits as written.
+  const std::string locator = options.length <= ScreenLocatorLength
+                                  ? PositionToLocator(position.Binary(), options.length)
+                                  : ExactLocator(position, options.length);
+  if (options.format == Format::Text) {
+    line += locator;
+    return;
+  }
+  Fields fields(options.format, line);
+  fields.Add("locator", locator, true);
+  fields.Close();
+}
+
+void AnswerPosition(QueryContext& context, Words& words, std::string& line) {
+  const Options& options = context.options();
+  if (words.Done()) FailUsage("position needs a locator");
+  if (!IsLocatorWord(words.Peek())) FailUsage(Quoted(words.Peek()) + ": position takes a locator");
+  const std::string locator = ReadLocator(words.Take());
+  words.ExpectDone("position takes one locator");
+  const Station centre = LocatorToPosition(locator);
+  const std::string lat = DecimalDegrees(centre.position.lat);
+  const std::string lon = DecimalDegrees(centre.position.lon);
+  const std::string latDms = DmsText(centre.lat);
+  const std::string lonDms = DmsText(centre.lon);
+  if (options.format == Format::Text) {
+    line.append(lat).append(" ").append(lon).append("  ").append(latDms).append("  ").append(
+        lonDms);
+    return;
+  }
+  Fields fields(options.format, line);
+  fields.Add("locator", locator, true);
+  fields.Add("latitude", lat, false);
+  fields.Add("longitude", lon, false);
+  fields.Add("latitude_dms", latDms, true);
+  fields.Add("longitude_dms", lonDms, true);
+  fields.Close();
+}
+
+void AppendPath(const Options& options, const Place& from, const Place& to, const PathResult& path,
+                std::string& line) {
+  const std::string shortPath = Masked(path.shortPath, PathDigitPositions, options.routes);
+  const std::string longPath = Masked(path.longPath, PathDigitPositions, options.routes);
+  const std::string bearing = Masked(path.bearing, BearingDigitPositions, options.routes);
+  if (options.format == Format::Text) {
+    line.append(from.locator).append(" to ").append(to.locator).append(": short path ");
+    line.append(shortPath).append(" km, long path ").append(longPath).append(" km, bearing ");
+    line.append(bearing).append(" degrees");
+    return;
+  }
+  Fields fields(options.format, line);
+  fields.Add("from_locator", from.locator, true);
+  fields.Add("to_locator", to.locator, true);
+  fields.Add("short_path_km", shortPath, false);
+  fields.Add("long_path_km", longPath, false);
+  fields.Add("bearing_deg", bearing, false);
+  fields.Close();
+}
+
+void AnswerPath(QueryContext& context, Words& words, std::string& line) {
+  const Options& options = context.options();
+  if (words.Done()) FailUsage("path needs one or two stations");
+  const Place first = ReadPlace(words, options.routes);
+  std::optional<Place> second;
+  if (!words.Done()) second = ReadPlace(words, options.routes);
+  words.ExpectDone("path takes two stations at most");
+  const Place& from = second ? first : context.StoredHome();
+  const Place& to = second ? *second : first;
+  if (SamePlace(from.position, to.position)) FailQuery("The two locations must be different!");
+  AppendPath(options, from, to, FinishPathResult(context.PathFrom(from.position), to.position),
+             line);
+}
+
+void AppendJsonString(std::string& line, std::string_view text) {
+  static constexpr char Hex[] = "0123456789abcdef";
+  line += '"';
+  for (char ch : text) {
+    const auto code = static_cast<unsigned char>(ch);
+    if (ch == '"' || ch == '\\') {
+      line.append(1, '\\').append(1, ch);
+    } else if (code < 0x20) {
+      line.append("\\u00").append(1, Hex[code >> 4]).append(1, Hex[code & 15]);
+    } else {
+      line += ch;
+    }
+  }
+  line += '"';
+}
+
+}  // namespace
+
+std::string_view TsvHeader(Command command) {
+  switch (command) {
+    case Command::Locator:
+      return "locator";
+    case Command::Position:
+      return "locator\tlatitude\tlongitude\tlatitude_dms\tlongitude_dms";
+    case Command::Path:
+      break;
+  }
+  return "from_locator\tto_locator\tshort_path_km\tlong_path_km\tbearing_deg";
+}
+
+void AnswerQuery(QueryContext& context, std::span<const std::string_view> words,
+                 std::string& line) {
+  Words reader(words);
+  switch (context.options().command) {
+    case Command::Locator:
+      return AnswerLocator(context, reader, line);
+    case Command::Position:
+      return AnswerPosition(context, reader, line);
+    case Command::Path:
+      return AnswerPath(context, reader, line);
+  }
+}
+
+void AppendErrorLine(Format format, long lineNumber, std::string_view message, std::string& line) {
+  const std::string number = std::to_string(lineNumber);
+  switch (format) {
+    case Format::Text:
+      line.append("error: line ").append(number).append(": ").append(message);
+      return;
+    case Format::Tsv:
+      line.append("error\t").append(number).append("\t").append(message);
+      return;
+    case Format::Json:
+      line.append("{\"line\": ").append(number).append(", \"error\": ");
+      AppendJsonString(line, message);
+      line += '}';
+      return;
+  }
+}
+
+}  // namespace qth::cli

@@ -1,0 +1,64 @@
+// Runs the command line in the test's own process, on strings.
+#pragma once
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli.h"
+
+namespace qth {
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+// The words after the program's name, as the shell would pass them.
+inline Outcome RunWords(const std::vector<std::string>& words, const std::string& input = "",
+                        NumberRoutes routes = {}) {
+  std::vector<const char*> argv{"qthgrids"};
+  for (const std::string& word : words) argv.push_back(word.c_str());
+  std::istringstream in(input);
+  std::ostringstream out, err;
+  Outcome outcome;
+  outcome.status = RunCommandLine(static_cast<int>(argv.size()), argv.data(), in, out, err, routes);
+  outcome.out = out.str();
+  outcome.err = err.str();
+  return outcome;
+}
+
+// A command line split at its blanks.
+inline Outcome RunLine(const std::string& line, const std::string& input = "",
+                       NumberRoutes routes = {}) {
+  std::vector<std::string> words;
+  std::istringstream split(line);
+  for (std::string word; split >> word;) words.push_back(word);
+  return RunWords(words, input, routes);
+}
+
+// The test runs in an empty directory of its own, removed afterwards.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() : previous_(std::filesystem::current_path()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qth-cli-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+    std::filesystem::current_path(path_);
+  }
+  ~ScratchDirectory() {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(path_);
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path previous_, path_;
+};
+
+}  // namespace qth

@@ -1,0 +1,376 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "cli_test_support.h"
+#include "storage.h"
+
+namespace qth {
+namespace {
+
+struct ResultCase {
+  const char* line;
+  const char* out;
+};
+
+void ExpectResults(const ResultCase* begin, const ResultCase* end) {
+  for (const ResultCase* c = begin; c != end; ++c) {
+    const Outcome outcome = RunLine(c->line);
+    EXPECT_EQ(outcome.status, 0) << c->line << "\n" << outcome.err;
+    EXPECT_EQ(outcome.out, std::string(c->out) + "\n") << c->line;
+    EXPECT_EQ(outcome.err, "") << c->line;
+  }
+}
+
+// What option 1 shows on row 20 for the same entries, the date-line rule
+// and the pole cap included.
+TEST(CommandLine, LocatorAsTheScreenShowsIt) {
+  const ResultCase cases[] = {
+      {"locator 37:48:0S 144:58:0E", "QF22LE"},
+      {"locator 37:48s 144:58e", "QF22LE"},
+      {"locator 0:0:0N 0:0:0W", "JJ00AA"},
+      {"locator 89:59N 180E", "RR99XX"},
+      {"locator 0 180", "RJ90XA"},
+      {"locator 0 -180", "AJ00AA"},
+      {"locator 0N 0:0:0.5W", "IJ90XA"},
+      {"locator 0 180:30E", "AJ00GA"},
+      {"locator 0 180:59:59.99E", "AJ00LA"},
+      {"locator 0 180:59:59.99W", "RJ90MA"},
+      {"locator 90 0", "JR09AX"},
+      {"locator 90.0N 0E", "JR09AX"},
+      {"locator 00090N 0E", "JR09AX"},
+      {"locator 51.5,-0.1275", "IO91WM"},
+      {"locator -37.8 144.9667 --length 4", "QF22"},
+      {"locator --length=6 -37.8 144.9667", "QF22LE"},
+  };
+  ExpectResults(std::begin(cases), std::end(cases));
+}
+
+// Worked by hand from the digits as written: a coordinate on a cell edge
+// lies in the cell that begins there, where binary arithmetic (37.1 as a
+// float is 37.0999985) puts it in the cell before.
+TEST(CommandLine, FineLocatorsFromTheDigitsAsWritten) {
+  const ResultCase cases[] = {
+      {"locator 37.1 -80.1 --length 8", "EM97WC84"},
+      {"locator 37.1 -80.1 --length 10", "EM97WC84AA"},
+      {"locator 37:6N 80:6W --length 10", "EM97WC84AA"},
+      {"locator 51.5 -0.1 --length 10", "IO91WM80AA"},
+      {"locator 51:30N 0:6W --length 8", "IO91WM80"},
+      {"locator -37.8 144.9667 --length 10", "QF22LE68AA"},
+      {"locator 0 0 --length 10", "JJ00AA00AA"},
+      {"locator -0 -0 --length 10", "JJ00AA00AA"},
+      {"locator -0.00000000000000000001 -0.00000000000000000001 --length 10", "II99XX99XX"},
+      {"locator 0:0:0.625N 0:0:1.25E --length 10", "JJ00AA00BB"},
+      {"locator 0:0:0.6249N 0:0:1.2499E --length 10", "JJ00AA00AA"},
+      {"locator 0 180 --length 10", "RJ90XA90XA"},
+      {"locator 0 180:0:1.25E --length 10", "AJ00AA00BA"},
+      {"locator 0 180:0:2.5W --length 10", "RJ90XA90WA"},
+      {"locator 90 0 --length 10", "JR09AX06AA"},
+      {"locator 89:59:59.99S 179:59:59.99W --length 10", "AA00AA00AA"},
+  };
+  ExpectResults(std::begin(cases), std::end(cases));
+}
+
+// What option 2 shows for the same locators.
+TEST(CommandLine, PositionAsTheScreenShowsIt) {
+  const ResultCase cases[] = {
+      {"position QF22ME", "-37.8125 145.041667  37 48 45 S  145 2 30 E"},
+      {"position qf22me", "-37.8125 145.041667  37 48 45 S  145 2 30 E"},
+      {"position jj00", "0.5 1  0 30 0 N  1 0 0 E"},
+      {"position JJ00AA", "0.020833 0.041667  0 1 15 N  0 2 30 E"},
+      {"position II99XX", "-0.020833 -0.041667  0 1 15 S  0 2 30 W"},
+      {"position RR99XX", "89.979167 179.958333  89 58 45 N  179 57 30 E"},
+      {"position AA00", "-89.5 -179  89 30 0 S  179 0 0 W"},
+      {"position JJ00AA00AA", "0.000087 0.000174  0 0 .3125 N  0 0 .625 E"},
+  };
+  ExpectResults(std::begin(cases), std::end(cases));
+}
+
+// What options 3 and 4 show: the table of distances and bearings, the
+// bearings that single precision decides, and a path below 1 km.
+TEST(CommandLine, PathAsTheScreensShowIt) {
+  const ResultCase cases[] = {
+      {"path 51:30N,0E 40:42N,74W",
+       "JO01AM to FN30AQ: short path 5594.5 km, long path 34437.5 km, bearing 288.0 degrees"},
+      {"path 37:48S 144:58E 51:30N 0E",
+       "QF22LE to JO01AM: short path 16888.5 km, long path 23159.9 km, bearing 310.0 degrees"},
+      {"path 0 0 0 45",
+       "JJ00AA to LJ20MA: short path 5009.3 km, long path 35064.9 km, bearing 90.0 degrees"},
+      {"path 0 0 0 100",
+       "JJ00AA to OJ00AA: short path 11131.7 km, long path 28942.5 km, bearing 90.0 degrees"},
+      {"path 0 0 89:59N 0E",
+       "JJ00AA to JR09AX: short path 9999.4 km, long path 30074.8 km, bearing 0.0 degrees"},
+      {"path 0 0 10S 0E",
+       "JJ00AA to JI00AA: short path 1105.6 km, long path 38968.6 km, bearing 180.0 degrees"},
+      {"path 0 0 0 -90",
+       "JJ00AA to EJ50AA: short path 10018.5 km, long path 30055.7 km, bearing 269.0 degrees"},
+      {"path 0,0 80N,0:0:0.01W",
+       "JJ00AA to IR90XA: short path 8884.4 km, long path 31189.8 km, bearing 0.0 degrees"},
+      {"path 0,0 80N,0:0:1W",
+       "JJ00AA to IR90XA: short path 8884.4 km, long path 31189.8 km, bearing 359.0 degrees"},
+      {"path 0,0 10N,0:0:0.01W",
+       "JJ00AA to IK90XA: short path 1105.6 km, long path 38968.6 km, bearing 359.0 degrees"},
+      {"path 0 0 0:0:10N 0E",
+       "JJ00AA to JJ00AA: short path 0.3 km, long path 40073.9 km, bearing 0.0 degrees"},
+      {"path jj00 IO91wm",
+       "JJ00 to IO91WM: short path 5654.9 km, long path 34419.3 km, bearing 359.0 degrees"},
+  };
+  ExpectResults(std::begin(cases), std::end(cases));
+}
+
+TEST(CommandLine, FormatsForScripts) {
+  const ResultCase cases[] = {
+      {"path 51:30N,0E 40:42N,74W --format=json",
+       R"({"from_locator": "JO01AM", "to_locator": "FN30AQ", "short_path_km": 5594.5, )"
+       R"("long_path_km": 34437.5, "bearing_deg": 288.0})"},
+      {"--format tsv path 51:30N,0E 40:42N,74W",
+       "from_locator\tto_locator\tshort_path_km\tlong_path_km\tbearing_deg\n"
+       "JO01AM\tFN30AQ\t5594.5\t34437.5\t288.0"},
+      {"locator 37.1 -80.1 --length 8 --format=json", R"({"locator": "EM97WC84"})"},
+      {"locator 37.1 -80.1 --format=tsv", "locator\nEM97WC"},
+      {"position io91wm --format=json",
+       R"({"locator": "IO91WM", "latitude": 51.520833, "longitude": -0.125, )"
+       R"("latitude_dms": "51 31 15 N", "longitude_dms": "0 7 30 W"})"},
+      {"position IO91WM --format=tsv",
+       "locator\tlatitude\tlongitude\tlatitude_dms\tlongitude_dms\n"
+       "IO91WM\t51.520833\t-0.125\t51 31 15 N\t0 7 30 W"},
+      {"--format=text position JJ00", "0.5 1  0 30 0 N  1 0 0 E"},
+  };
+  ExpectResults(std::begin(cases), std::end(cases));
+}
+
+struct ErrorCase {
+  std::vector<std::string> words;
+  int status;
+  const char* message;
+};
+
+// One line on standard error naming the argument, nothing on standard
+// output, and status 2 for a usage error or 1 for a bad query.
+TEST(CommandLine, Errors) {
+  const ErrorCase cases[] = {
+      {{"frobnicate"}, 2, R"("frobnicate": no such command (locator, position or path))"},
+      {{"path", "JJ00", "--verbose"}, 2, R"("--verbose": no such option (see qthgrids --help))"},
+      {{"path", "JJ00", "-x"}, 2, R"("-x": no such option (see qthgrids --help))"},
+      {{"--format=xml", "path", "JJ00"}, 2, R"("xml": no such format (text, tsv or json))"},
+      {{"locator", "0", "0", "--length", "5"}, 2, R"("5": a locator length is 4, 6, 8 or 10)"},
+      {{"locator", "0", "0", "--length"}, 2, "--length needs a value"},
+      {{"path", "JJ00", "FN20", "--length=8"}, 2, "--length belongs to the locator command"},
+      {{"--format=json"}, 2, "no command given (locator, position or path)"},
+      {{"path"}, 2, "path needs one or two stations"},
+      {{"path", "JJ00", "FN20", "IO91"}, 2, R"("IO91": path takes two stations at most)"},
+      {{"path", "51.5", "0", "40.7"}, 2, R"("40.7": a latitude needs its longitude after it)"},
+      {{"path", "51.5", "JJ00"}, 2, R"("51.5": a latitude needs its longitude after it)"},
+      {{"locator"}, 2, "locator needs a latitude and a longitude"},
+      {{"locator", "JJ00"}, 2, R"("JJ00": locator takes a latitude and a longitude)"},
+      {{"locator", "0", "0", "0", "0"}, 2, R"("0": locator takes one position)"},
+      {{"position"}, 2, "position needs a locator"},
+      {{"position", "51.5", "0"}, 2, R"("51.5": position takes a locator)"},
+      {{"position", "JJ00", "FN20"}, 2, R"("FN20": position takes one locator)"},
+      {{"path", "JJ00", "-"}, 2, R"("-": stands alone, in place of all the stations)"},
+      {{"path", "JJ00A", "FN20"}, 1, R"("JJ00A": a locator has 4, 6, 8 or 10 characters, not 5)"},
+      {{"position", "JJ00AA0"}, 1, R"("JJ00AA0": a locator has 4, 6, 8 or 10 characters, not 7)"},
+      {{"position", "JJ00AA00AA00"},
+       1,
+       R"("JJ00AA00AA00": a locator has 4, 6, 8 or 10 characters, not 12)"},
+      {{"position", "JS00"}, 1, R"("JS00": character 2 must be a letter A to R)"},
+      {{"position", "JJ0A"}, 1, R"("JJ0A": character 4 must be a digit 0 to 9)"},
+      {{"position", "JJ00AY"}, 1, R"("JJ00AY": character 6 must be a letter A to X)"},
+      {{"position", "JJ00AA0A"}, 1, R"("JJ00AA0A": character 8 must be a digit 0 to 9)"},
+      {{"position", "JJ00AA00AZ"}, 1, R"("JJ00AA00AZ": character 10 must be a letter A to X)"},
+      {{"position", "JJ\x1b[2J"}, 1, R"("JJ\x1b[2J": character 3 must be a digit 0 to 9)"},
+      {{"locator", "91", "0"}, 1, R"("91": the latitude is above 90 degrees)"},
+      {{"locator", "0", "180.1"}, 1, R"("180.1": the longitude is above 180 degrees)"},
+      {{"locator", "0", "-181"}, 1, R"("-181": the longitude is above 180 degrees)"},
+      {{"locator", "1e400", "0"},
+       1,
+       R"("1e400": the degrees are not a plain decimal number (digits, at most one point))"},
+      {{"locator", "90:0:1N", "0E"}, 1, R"("90:0:1N": the latitude is above 90 degrees)"},
+      {{"locator", "10:60N", "0E"}, 1, R"("10:60N": the minutes are above 59.99)"},
+      {{"locator", "10:0:59.995N", "0E"}, 1, R"("10:0:59.995N": the seconds are above 59.99)"},
+      {{"locator", "nan", "0"}, 1, R"("nan": not a number)"},
+      {{"locator", "0", "inf"}, 1, R"("inf": not a number)"},
+      {{"locator", "0", "-Infinity"}, 1, R"("-Infinity": not a number)"},
+      {{"path", "NaN", "0", "JJ00"}, 1, R"("NaN": not a number)"},
+      {{"locator", "0x10", "0"},
+       1,
+       R"("0x10": the degrees are not a plain decimal number (digits, at most one point))"},
+      {{"locator", "1.2.3", "0"},
+       1,
+       R"("1.2.3": the degrees are not a plain decimal number (digits, at most one point))"},
+      {{"locator", ".", "0"},
+       1,
+       R"(".": the degrees are not a plain decimal number (digits, at most one point))"},
+      {{"locator", "10::5N", "0E"}, 1, R"("10::5N": the minutes are missing)"},
+      {{"locator", "37.5:30N", "0E"},
+       1,
+       R"("37.5:30N": a decimal point only in the last part given)"},
+      {{"locator", "1:2:3:4N", "0E"}, 1, R"("1:2:3:4N": more than degrees, minutes and seconds)"},
+      {{"locator", "-37:30", "0"},
+       1,
+       R"("-37:30": minutes and seconds need a hemisphere letter after them)"},
+      {{"locator", "-37N", "0"}, 1, R"("-37N": a sign or a hemisphere letter, not both)"},
+      {{"locator", "37E", "0"}, 1, R"("37E": a latitude takes N or S, not E)"},
+      {{"locator", "0", "37N"}, 1, R"("37N": a longitude takes E or W, not N)"},
+      {{"locator", "37X", "0"}, 1, R"("37X": no hemisphere letter X (N, S, E or W))"},
+      {{"locator", "37,0,0"}, 1, R"("37,0,0": more than one comma)"},
+      {{"locator", "37,"}, 1, R"("37,": the degrees are missing)"},
+      {{"locator", "0.000000000000000000001", "0"},
+       1,
+       R"("0.000000000000000000001": the degrees have more than 20 decimal places)"},
+      {{"path", ""}, 1, R"("": an empty argument)"},
+      {{"path", "JJ00", std::string(200, '1')},
+       1,
+       R"("1111111111111111111111111111111111111111...": longer than 160 characters)"},
+      {{"path", "0", "0", "0S", "0"}, 1, "The two locations must be different!"},
+      {{"path", "JJ00", "0:30N,1E"}, 1, "The two locations must be different!"},
+  };
+  for (const ErrorCase& c : cases) {
+    const Outcome outcome = RunWords(c.words);
+    EXPECT_EQ(outcome.status, c.status) << c.message;
+    EXPECT_EQ(outcome.err, std::string("qthgrids: ") + c.message + "\n");
+    EXPECT_EQ(outcome.out, "") << c.message;
+  }
+}
+
+TEST(CommandLine, HelpAndVersion) {
+  for (const char* line : {"--help", "-h", "path JJ00 --help", "--bogus --help"}) {
+    const Outcome help = RunLine(line);
+    EXPECT_EQ(help.status, 0) << line;
+    EXPECT_EQ(help.err, "") << line;
+    for (const char* part :
+         {"qthgrids locator LAT LON [--length 4|6|8|10]", "qthgrids position LOCATOR",
+          "qthgrids path [FROM] TO", "37:48:30.5S", "--format=tsv", "--format=json",
+          "Exit status:", "  2  the command line itself was wrong"})
+      EXPECT_NE(help.out.find(part), std::string::npos) << line << ": " << part;
+  }
+  const Outcome version = RunLine("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "qthgrids " QTH_VERSION "\n");
+  EXPECT_EQ(version.err, "");
+}
+
+// Comments and blank lines give nothing; a bad line gives an error line in
+// its place and a message naming it; the rest goes on; the status says.
+TEST(Batch, BadLineInTheMiddle) {
+  const std::string input =
+      "# the night's log\n"
+      "51:30N 0E 40:42N 74W\n"
+      "\n"
+      "  JJ00 FN2O\n"
+      "37:48S,144:58E 51:30N,0E\r\n"
+      "  # done\n"
+      "jj00\tio91wm";
+  const Outcome text = RunLine("path -", input);
+  EXPECT_EQ(text.status, 1);
+  EXPECT_EQ(text.out,
+            "JO01AM to FN30AQ: short path 5594.5 km, long path 34437.5 km, bearing 288.0 degrees\n"
+            "error: line 4: \"FN2O\": character 4 must be a digit 0 to 9\n"
+            "QF22LE to JO01AM: short path 16888.5 km, long path 23159.9 km, bearing 310.0 "
+            "degrees\n"
+            "JJ00 to IO91WM: short path 5654.9 km, long path 34419.3 km, bearing 359.0 degrees\n");
+  EXPECT_EQ(text.err, "qthgrids: line 4: \"FN2O\": character 4 must be a digit 0 to 9\n");
+
+  const Outcome json = RunLine("--format=json path -", input);
+  EXPECT_EQ(json.status, 1);
+  EXPECT_NE(
+      json.out.find(
+          "\n{\"line\": 4, \"error\": \"\\\"FN2O\\\": character 4 must be a digit 0 to 9\"}\n"),
+      std::string::npos)
+      << json.out;
+  const Outcome tsv = RunLine("--format=tsv path -", input);
+  EXPECT_EQ(tsv.out.substr(0, tsv.out.find('\n')),
+            "from_locator\tto_locator\tshort_path_km\tlong_path_km\tbearing_deg");
+  EXPECT_NE(tsv.out.find("\nerror\t4\t\"FN2O\": character 4 must be a digit 0 to 9\n"),
+            std::string::npos);
+}
+
+TEST(Batch, EveryCommandAndItsErrors) {
+  const Outcome locators = RunLine("locator - --length 8", "37.1 -80.1\n91 0\n-0.1,51.5\n");
+  EXPECT_EQ(locators.status, 1);
+  EXPECT_EQ(locators.out,
+            "EM97WC84\nerror: line 2: \"91\": the latitude is above 90 degrees\nLI59SV06\n");
+  const Outcome positions = RunLine("position -", "JJ00\nJJ00 FN20\n\nqf22me\n");
+  EXPECT_EQ(positions.out,
+            "0.5 1  0 30 0 N  1 0 0 E\n"
+            "error: line 2: \"FN20\": position takes one locator\n"
+            "-37.8125 145.041667  37 48 45 S  145 2 30 E\n");
+  const Outcome samePlace = RunLine("path -", "0 0 0S 0W\n");
+  EXPECT_EQ(samePlace.out, "error: line 1: The two locations must be different!\n");
+  EXPECT_EQ(samePlace.status, 1);
+}
+
+TEST(Batch, EmptyInputAndOverlongLines) {
+  EXPECT_EQ(RunLine("path -", "").out, "");
+  EXPECT_EQ(RunLine("path -", "").status, 0);
+  EXPECT_EQ(RunLine("path - --format=tsv", "# nothing\n").out,
+            "from_locator\tto_locator\tshort_path_km\tlong_path_km\tbearing_deg\n");
+  const Outcome overlong = RunLine("locator -", std::string(5000, '1') + "\n0 0\n");
+  EXPECT_EQ(overlong.out, "error: line 1: longer than 4096 characters\nJJ00AA\n");
+  EXPECT_EQ(overlong.status, 1);
+}
+
+// A home station written by the store screen, in the test's own directory.
+class HomeStationFile : public ::testing::Test {
+ protected:
+  void Write(const std::string& bytes) {
+    std::ofstream(HomeStationFileName, std::ios::binary) << bytes;
+  }
+  std::string Contents() {
+    std::ifstream file(HomeStationFileName, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+  }
+  static HomeStation Melbourne() { return {true, 37, 48, 0, "S", 144, 58, 0, "E", "QF22LE"}; }
+  ScratchDirectory scratch;
+};
+
+TEST_F(HomeStationFile, OneStationIsReachedFromTheStoredHome) {
+  Write(HomeStationFileText(Melbourne()));
+  EXPECT_EQ(RunLine("path 51:30N 0E").out,
+            "QF22LE to JO01AM: short path 16888.5 km, long path 23159.9 km, bearing 310.0 "
+            "degrees\n");
+  const Outcome batch = RunLine("path -", "51:30N 0E\n0 0 0 45\nJO01AM\n");
+  EXPECT_EQ(batch.status, 0);
+  EXPECT_EQ(batch.out.substr(0, batch.out.find('\n')),
+            "QF22LE to JO01AM: short path 16888.5 km, long path 23159.9 km, bearing 310.0 "
+            "degrees");
+  EXPECT_NE(batch.out.find("\nJJ00AA to LJ20MA: short path 5009.3 km"), std::string::npos);
+  // The stored station typed again is the same place, as on the screen.
+  const Outcome same = RunLine("path 37:48S 144:58E");
+  EXPECT_EQ(same.status, 1);
+  EXPECT_EQ(same.err, "qthgrids: The two locations must be different!\n");
+}
+
+TEST_F(HomeStationFile, NoneKnownFailsAndLeavesTheDirectoryAsItWas) {
+  const Outcome absent = RunLine("path JJ00");
+  EXPECT_EQ(absent.status, 1);
+  EXPECT_EQ(absent.err,
+            "qthgrids: no home station: there is no QTHGR30.DAT in this directory; give both "
+            "stations\n");
+  EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
+
+  Write("");
+  EXPECT_EQ(RunLine("path JJ00").err,
+            "qthgrids: no home station: no home station is stored in QTHGR30.DAT; give both "
+            "stations\n");
+  const std::string cutShort = HomeStationFileText(Melbourne()).substr(0, 60);
+  Write(cutShort);
+  const Outcome corrupt = RunLine("path -", "JJ00\nJJ00 FN20\n");
+  EXPECT_EQ(corrupt.status, 1);
+  EXPECT_EQ(corrupt.err,
+            "qthgrids: line 1: no home station: QTHGR30.DAT holds no usable home station; give "
+            "both stations\n");
+  EXPECT_NE(corrupt.out.find("\nJJ00 to FN20: "), std::string::npos);
+  EXPECT_EQ(Contents(), cutShort);
+
+  // A FIFO in the file's place is no file, and must not make the query wait.
+  std::filesystem::remove(HomeStationFileName);
+  ASSERT_EQ(::mkfifo(HomeStationFileName, 0600), 0);
+  EXPECT_EQ(RunLine("path JJ00").err,
+            "qthgrids: no home station: QTHGR30.DAT is not a regular file; give both stations\n");
+}
+
+}  // namespace
+}  // namespace qth

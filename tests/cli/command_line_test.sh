@@ -1,0 +1,90 @@
+# The real program as a script or a log would run it: no terminal on any
+# side, words in, one result line out, the status at the end. $1 is the
+# program, $2 its version.
+set -u
+qthgrids=$1
+version=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# The program runs in a directory of its own, the test's files beside it.
+mkdir "$work/run" && cd "$work/run" || exit 1
+failures=0
+
+expect_eq() {
+  if [ "$1" != "$2" ]; then
+    printf 'FAIL: %s\n  got:      %q\n  expected: %q\n' "$3" "$1" "$2" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+# Runs the program with no terminal; sets out, err and status.
+run() {
+  out=$("$qthgrids" "$@" </dev/null 2>"$work/err")
+  status=$?
+  err=$(cat "$work/err")
+}
+
+run --version
+expect_eq "$status:$out:$err" "0:qthgrids $version:" "--version"
+run --help
+expect_eq "$status:$(printf '%s\n' "$out" | head -1):$err" \
+  "0:Maidenhead locators, distances and bearings for radio amateurs.:" "--help"
+
+# A negative number is a coordinate, never an option.
+run locator -37.8 144.9667
+expect_eq "$status:$out" "0:QF22LE" "a negative latitude"
+run locator 37.1 -80.1 --length 8
+expect_eq "$status:$out" "0:EM97WC84" "an 8-character locator"
+run path 51:30N,0E 40:42N,74W --format=json
+expect_eq "$status:$out" '0:{"from_locator": "JO01AM", "to_locator": "FN30AQ", "short_path_km": 5594.5, "long_path_km": 34437.5, "bearing_deg": 288.0}' "path as JSON"
+
+# An error: one line on standard error, nothing on standard output.
+run position JJ00A
+expect_eq "$status:$out:$err" '1::qthgrids: "JJ00A": a locator has 4, 6, 8 or 10 characters, not 5' \
+  "a bad locator"
+run locator 0 0 --length 7
+expect_eq "$status:$out:$err" '2::qthgrids: "7": a locator length is 4, 6, 8 or 10' "a usage error"
+
+# One station and no home station file: it says so, and makes no file.
+run path FN20
+expect_eq "$status:$out" "1:" "no home station"
+expect_eq "$(ls -A)" "" "the directory after a query without a home station"
+
+# A batch from a file to a file, a bad line in the middle.
+printf '# log\n51:30N 0E 40:42N 74W\nJJ00 FN2O\n\n0 0 0 45\n' >"$work/log.txt"
+"$qthgrids" path - <"$work/log.txt" >"$work/out.txt" 2>"$work/err"
+status=$?
+expect_eq "$status" 1 "batch status with a bad line"
+expect_eq "$(cat "$work/out.txt")" "JO01AM to FN30AQ: short path 5594.5 km, long path 34437.5 km, bearing 288.0 degrees
+error: line 3: \"FN2O\": character 4 must be a digit 0 to 9
+JJ00AA to LJ20MA: short path 5009.3 km, long path 35064.9 km, bearing 90.0 degrees" "batch output"
+expect_eq "$(cat "$work/err")" 'qthgrids: line 3: "FN2O": character 4 must be a digit 0 to 9' \
+  "batch message"
+
+# Fed through pipes, each answer comes while the input is still open.
+coproc BATCH { "$qthgrids" locator - --format=tsv 2>/dev/null; }
+# Copied at once: bash forgets them when the program ends.
+to_batch=${BATCH[1]} from_batch=${BATCH[0]} batch_pid=$BATCH_PID
+answers=()
+for query in "37.1 -80.1" "51.5,-0.1275"; do
+  printf '%s\n' "$query" >&"$to_batch"
+  line=
+  read -r -t 60 line <&"$from_batch"
+  [ "$line" = locator ] && read -r -t 60 line <&"$from_batch"
+  answers+=("$line")
+done
+eval "exec $to_batch>&-"
+wait "$batch_pid"
+status=$?
+expect_eq "$status:${answers[*]}" "0:EM97WC IO91WM" "answers as the lines come"
+
+# Without arguments it is still the full-screen program, which wants a terminal.
+"$qthgrids" </dev/null >/dev/null 2>"$work/err"
+expect_eq "$?:$(cat "$work/err")" "1:qthgrids: standard input and output must be a terminal" \
+  "no arguments"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures failure(s)" >&2
+  exit 1
+fi
+echo "command line: all passed"
