@@ -194,7 +194,7 @@ std::string MergedSgr(const std::string& text) {
         ++end;
     }
     if (end > i && end < text.size() && text[end] == 'm') {
-      std::string parameters = text.substr(i + 2, end - i - 2);
+      std::string_view parameters = std::string_view(text).substr(i + 2, end - i - 2);
       if (parameters.empty()) parameters = "0";
       if (lastWasSgr)
         out.back() = ';';

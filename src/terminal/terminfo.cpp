@@ -12,10 +12,22 @@ namespace {
 
 constexpr int TermOk = 0;  // what setupterm returns on success
 
+// Without the padding that terminals of old needed ("$<5>", a delay tputs
+// would make): no terminal the program can reach waits for it.
+std::string WithoutPadding(std::string text) {
+  for (std::size_t start = text.find("$<"); start != std::string::npos;
+       start = text.find("$<", start)) {
+    std::size_t end = text.find('>', start);
+    if (end == std::string::npos) break;
+    text.erase(start, end + 1 - start);
+  }
+  return text;
+}
+
 std::string TermString(const char* name) {
   const char* value = tigetstr(const_cast<char*>(name));
   if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-  return value;
+  return WithoutPadding(value);
 }
 
 }  // namespace
@@ -23,7 +35,7 @@ std::string TermString(const char* name) {
 std::string ExpandCap(const std::string& cap, int first, int second) {
   if (cap.empty()) return {};
   const char* text = tiparm(cap.c_str(), first, second);
-  return text ? text : "";
+  return text ? WithoutPadding(text) : "";
 }
 
 std::optional<TermCaps> ReadTermCaps(const std::string& term, bool utf8, int fd) {
