@@ -28,3 +28,6 @@ QTH_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # ./scripts/measure drives the program in a pseudo-terminal from Python and
 # reads its peak memory from GNU time.
 QTH_MEASURE_PACKAGES=(python3 time)
+# Only ./scripts/screenshots needs these: xterm under a virtual X server, its
+# window dump tool and the font the pictures are taken in.
+QTH_SCREENSHOT_PACKAGES=(xterm xvfb x11-apps fonts-dejavu-core tmux python3)
