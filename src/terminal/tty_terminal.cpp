@@ -1,15 +1,11 @@
-// The real terminal: the screen drawn through ncursesw, the keyboard read
-// raw from the input descriptor and decoded here, and the user's terminal
-// given back as it was however the program ends.
-#ifndef NCURSES_WIDECHAR
-#define NCURSES_WIDECHAR 1
-#endif
-#include <curses.h>
+// The real terminal: the screen drawn by the renderer from what terminfo
+// says of the terminal, the keyboard read raw from the input descriptor and
+// decoded here, and the user's terminal given back as it was however the
+// program ends.
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,11 +14,11 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cwchar>
+#include <string_view>
 
+#include "renderer.h"
 #include "terminal.h"
 
 namespace qth {
@@ -88,6 +84,20 @@ void OnContinue(int) {
   Wake();
 }
 
+// Asked to stop (SIGTSTP), the program gives the terminal back as it found
+// it before it stops, as a suspended editor does, and takes it again when
+// continued. Async-signal-safe, like the fault handler below.
+void OnStopRequest(int) {
+  const int savedErrno = errno;
+  if (g_signals.outputFd >= 0 && g_signals.restoreLength > 0) {
+    [[maybe_unused]] auto written =
+        write(g_signals.outputFd, g_signals.restore.data(), g_signals.restoreLength);
+  }
+  if (g_signals.haveModes) tcsetattr(g_signals.inputFd, TCSANOW, &g_signals.savedModes);
+  raise(SIGSTOP);
+  errno = savedErrno;
+}
+
 // Async-signal-safe: a precomputed string, the saved modes, then the
 // default action of the signal (the handler was reset on entry). The first
 // process of a PID namespace (a container's) is immune to its own signals,
@@ -100,26 +110,6 @@ void OnFatalSignal(int sig) {
   if (g_signals.haveModes) tcsetattr(g_signals.inputFd, TCSANOW, &g_signals.savedModes);
   raise(sig);
   _exit(128 + sig);
-}
-
-// DOS colours 0 to 7 in curses' numbering; 6, brown, is the terminal's
-// dark yellow.
-constexpr std::array<short, 8> CursesColour = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
-                                               COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
-                                               COLOR_YELLOW, COLOR_WHITE};
-
-enum class Palette { None, Eight, Sixteen };
-
-// Pairs are numbered background * foregrounds + foreground, except that
-// white on blue, the work area's colours, is pair 0: curses puts the
-// terminal back to pair 0 after every update, so a key echoed there costs
-// its own byte and not a colour change on each side of it. Black on black,
-// which shows as white on black, takes white on blue's number.
-short PairNumber(int bg, int fg, int foregrounds) {
-  const int plain = bg * foregrounds + fg;
-  const int workArea = Blue * foregrounds + White;
-  if (plain == workArea) return 0;
-  return static_cast<short>(plain == 0 ? workArea : plain);
 }
 
 class TtyTerminal : public Terminal {
@@ -145,9 +135,8 @@ class TtyTerminal : public Terminal {
   void SetRawModes();
   void InstallHandlers();
   void RestoreHandlers();
-  void SetUpColours();
   void PrepareRestoreString();
-  void WriteRaw(const char* text);
+  void WriteRaw(std::string_view text);
 
   void ServeSignals();
   void ResumeAfterStop();
@@ -158,15 +147,8 @@ class TtyTerminal : public Terminal {
   bool KeysReady() const;
 
   bool LinuxConsole() const { return family_ == TermFamily::Linux; }
-  int Foregrounds() const { return palette_ == Palette::Sixteen ? 16 : 8; }
-  short BlankPair() const {
-    return palette_ == Palette::None ? 0 : PairNumber(Black, Black, Foregrounds());
-  }
-  bool TooSmall() const { return LINES < NeededRows || COLS < NeededColumns; }
-  void EraseToBlack();
+  bool TooSmall() const { return rows_ < NeededRows || columns_ < NeededColumns; }
   void Redraw();
-  void DrawChanged();
-  void DrawCell(int row, int column, const Cell& cell);
   void PlaceCursor();
   void ShowTooSmall();
 
@@ -175,18 +157,18 @@ class TtyTerminal : public Terminal {
   TermFamily family_;
   std::chrono::steady_clock::time_point start_;
 
-  SCREEN* screen_ = nullptr;
-  FILE* outputFile_ = nullptr;
-  FILE* inputFile_ = nullptr;
+  std::optional<Renderer> renderer_;
+  bool entered_ = false;  // the terminal has been set up for the screen
+  int rows_ = 0, columns_ = 0;
   std::array<int, 2> wakePipe_{-1, -1};
   std::array<struct sigaction, EndingSignals.size()> oldEnding_{};
   std::array<struct sigaction, FatalSignals.size()> oldFatal_{};
   struct sigaction oldResize_ {};
   struct sigaction oldContinue_ {};
+  struct sigaction oldStop_ {};
   bool handlersInstalled_ = false;
   bool owner_ = false;  // this adapter holds the process-wide signal state
   bool utf8_ = false;
-  Palette palette_ = Palette::None;
 
   std::string pending_;  // bytes not yet decoded: an unfinished key
   Millis lastInput_{0};
@@ -195,8 +177,6 @@ class TtyTerminal : public Terminal {
   bool droppingKeys_ = false;
 
   ScreenModel model_;  // the last presented screen
-  ScreenModel drawn_;  // what the terminal shows of it
-  bool drawnValid_ = false;
   bool showingMessage_ = false;
   int cursorRow_ = 1, cursorColumn_ = 1;
 };
@@ -219,47 +199,42 @@ bool TtyTerminal::Open(std::string& error) {
   g_signals.wakeWrite = wakePipe_[1];
   g_signals.outputFd = outputFd_;
   g_signals.inputFd = inputFd_;
-  // Our handlers go in first, so that curses leaves these signals to us.
   InstallHandlers();
-  int outCopy = dup(outputFd_), inCopy = dup(inputFd_);
-  outputFile_ = outCopy >= 0 ? fdopen(outCopy, "w") : nullptr;
-  inputFile_ = inCopy >= 0 ? fdopen(inCopy, "r") : nullptr;
-  if (outputFile_ && inputFile_)
-    screen_ = newterm(term_.empty() ? nullptr : term_.c_str(), outputFile_, inputFile_);
-  if (!screen_) {
+  std::optional<TermCaps> caps = ReadTermCaps(term_, utf8_, outputFd_);
+  if (!caps) {
     error = "qthgrids: cannot use terminal type \"" + term_ + "\"";
     return false;
   }
   // Without cursor addressing no screen can be drawn, only a blank one.
-  char* placeCursor = tigetstr(const_cast<char*>("cup"));
-  if (placeCursor == nullptr || placeCursor == reinterpret_cast<char*>(-1)) {
+  if (caps->cup.empty()) {
     error = "qthgrids: terminal type \"" + term_ + "\" cannot place the cursor";
     return false;
   }
+  renderer_.emplace(*caps);
+  rows_ = caps->rowCount;
+  columns_ = caps->columnCount;
   SetRawModes();
-  def_prog_mode();
-  // Curses would hold back drawing while keys are waiting; every step must
-  // be on the screen before the next one runs.
-  typeahead(-1);
-  leaveok(stdscr, FALSE);
-  scrollok(stdscr, FALSE);
-  SetUpColours();
   PrepareRestoreString();
+  WriteRaw(caps->smcup + caps->enacs);
+  entered_ = true;
   if (LinuxConsole()) WriteRaw(LinuxBellTone);
   FollowWindowSize();
-  Redraw();
+  // The screen stays as it is until the program's first screen: what the
+  // model holds before then is never seen.
+  renderer_->Resize(rows_, columns_);
+  if (TooSmall()) ShowTooSmall();
   return true;
 }
 
 TtyTerminal::~TtyTerminal() {
   if (!owner_) return;
-  if (screen_) {
+  if (entered_) {
     if (LinuxConsole()) WriteRaw(LinuxBellDefaults);
-    endwin();
-    delscreen(screen_);
+    // Plain colours and the cursor on the bottom row, where the shell
+    // carries on when the terminal has no separate screen to leave.
+    const TermCaps& caps = renderer_->Caps();
+    WriteRaw(renderer_->Settle(ScreenModel{}, rows_, 1) + caps.sgr0 + caps.rmcup);
   }
-  if (outputFile_) std::fclose(outputFile_);
-  if (inputFile_) std::fclose(inputFile_);
   if (g_signals.haveModes) tcsetattr(inputFd_, TCSAFLUSH, &g_signals.savedModes);
   RestoreHandlers();
   g_signals = SignalState{};
@@ -305,6 +280,9 @@ void TtyTerminal::InstallHandlers() {
   action.sa_handler = OnContinue;
   action.sa_flags = 0;
   sigaction(SIGCONT, &action, &oldContinue_);
+  action.sa_handler = OnStopRequest;
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTSTP, &action, &oldStop_);
   // A fault from running out of stack still finds room to restore.
   static std::array<char, 64 * 1024> faultStack;
   stack_t alt{};
@@ -324,56 +302,29 @@ void TtyTerminal::RestoreHandlers() {
     sigaction(EndingSignals[i], &oldEnding_[i], nullptr);
   sigaction(SIGWINCH, &oldResize_, nullptr);
   sigaction(SIGCONT, &oldContinue_, nullptr);
+  sigaction(SIGTSTP, &oldStop_, nullptr);
   for (std::size_t i = 0; i < FatalSignals.size(); ++i)
     sigaction(FatalSignals[i], &oldFatal_[i], nullptr);
   handlersInstalled_ = false;
 }
 
-// One colour pair for each foreground and background; black on black is
-// white on black, with its characters drawn as blanks.
-void TtyTerminal::SetUpColours() {
-  if (!has_colors() || start_color() == ERR) return;
-  bool sixteen = COLORS >= 16 && COLOR_PAIRS >= 8 * 16;
-  palette_ = sixteen ? Palette::Sixteen : COLOR_PAIRS >= 64 ? Palette::Eight : Palette::None;
-  if (palette_ == Palette::None) {
-    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-    return;
-  }
-  assume_default_colors(COLOR_WHITE, COLOR_BLUE);
-  int foregrounds = Foregrounds();
-  for (int bg = 0; bg < 8; ++bg)
-    for (int fg = 0; fg < foregrounds; ++fg) {
-      short pair = PairNumber(bg, fg, foregrounds);
-      if (pair == 0) continue;
-      short colour = static_cast<short>(CursesColour[fg & 7] + (fg >= 8 ? 8 : 0));
-      init_pair(pair, fg == Black && bg == Black ? COLOR_WHITE : colour, CursesColour[bg]);
-    }
-}
-
 // What a fault handler writes: leave the alternate screen, plain colours,
 // a visible cursor, and the console bell's defaults.
 void TtyTerminal::PrepareRestoreString() {
-  std::string text;
-  for (const char* name : {"sgr0", "cnorm", "rmcup"}) {
-    char* cap = tigetstr(name);
-    if (cap && cap != reinterpret_cast<char*>(-1)) text += cap;
-  }
-  text += "\r\n";
+  const TermCaps& caps = renderer_->Caps();
+  std::string text = caps.sgr0 + caps.cnorm + caps.rmcup + "\r\n";
   if (LinuxConsole()) text += LinuxBellDefaults;
   auto& restore = g_signals.restore;
   g_signals.restoreLength = std::min(text.size(), restore.size());
   std::memcpy(restore.data(), text.data(), g_signals.restoreLength);
 }
 
-void TtyTerminal::WriteRaw(const char* text) {
-  std::fflush(outputFile_);
-  std::size_t length = std::strlen(text);
-  while (length > 0) {
-    ssize_t n = write(outputFd_, text, length);
+void TtyTerminal::WriteRaw(std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = write(outputFd_, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
-    text += n;
-    length -= static_cast<std::size_t>(n);
+    text.remove_prefix(static_cast<std::size_t>(n));
   }
 }
 
@@ -399,17 +350,18 @@ void TtyTerminal::ServeSignals() {
   }
 }
 
-// A stop that curses did not see (SIGSTOP, SIGTTIN, SIGTTOU) let the shell
-// put its own modes back and write on the screen. In the foreground the
-// terminal is taken back as curses does after its own suspend: out of its
-// modes, then into them again with the whole screen drawn anew (after
-// curses' own suspend, SIGTSTP, that is one more drawing and no harm).
-// Continued in the background, the terminal is the shell's; the `fg` that
-// brings the program forward continues it again.
+// After any stop the shell may have put its own modes back and written on
+// the screen. In the foreground the terminal is taken back: the program's
+// modes, its screen, and the whole picture drawn anew. Continued in the
+// background, the terminal is the shell's; the `fg` that brings the program
+// forward continues it again.
 void TtyTerminal::ResumeAfterStop() {
   pid_t foreground = tcgetpgrp(inputFd_);
   if (foreground >= 0 && foreground != getpgrp()) return;
-  endwin();
+  SetRawModes();
+  const TermCaps& caps = renderer_->Caps();
+  WriteRaw(caps.smcup + caps.enacs);
+  if (LinuxConsole()) WriteRaw(LinuxBellTone);
   FollowWindowSize();
   Redraw();
 }
@@ -417,7 +369,8 @@ void TtyTerminal::ResumeAfterStop() {
 void TtyTerminal::FollowWindowSize() {
   winsize size{};
   if (ioctl(outputFd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return;
-  if (size.ws_row != LINES || size.ws_col != COLS) resizeterm(size.ws_row, size.ws_col);
+  rows_ = size.ws_row;
+  columns_ = size.ws_col;
 }
 
 // Reads no more than a bounded batch: what a flood sends beyond it waits in
@@ -498,6 +451,7 @@ void TtyTerminal::Wait(std::optional<Millis> deadline) {
       Millis escDue = lastInput_ + LoneEscTimeout;
       until = until ? std::min(*until, escDue) : escDue;
     }
+    PlaceCursor();
     int timeout =
         until ? static_cast<int>(std::max<Millis::rep>(0, (*until - now).count() + 1)) : -1;
     std::array<pollfd, 2> fds = {pollfd{inputFd_, POLLIN, 0}, pollfd{wakePipe_[0], POLLIN, 0}};
@@ -505,6 +459,8 @@ void TtyTerminal::Wait(std::optional<Millis> deadline) {
   }
 }
 
+// Every step goes out as it is drawn: a step of the exit sweep, or a field
+// that a key has changed, is on the screen before the program goes on.
 void TtyTerminal::Present(const ScreenModel& screen, int cursorRow, int cursorColumn) {
   ServeSignals();
   model_ = screen;
@@ -514,9 +470,8 @@ void TtyTerminal::Present(const ScreenModel& screen, int cursorRow, int cursorCo
     if (!showingMessage_) ShowTooSmall();
     return;
   }
-  DrawChanged();
-  PlaceCursor();
-  refresh();
+  showingMessage_ = false;
+  WriteRaw(renderer_->Draw(model_));
 }
 
 void TtyTerminal::Bell() {
@@ -524,166 +479,39 @@ void TtyTerminal::Bell() {
   [[maybe_unused]] auto written = write(outputFd_, &BellByte, 1);
 }
 
-// Curses blanks with pair 0, the work area's blue; the too-small message
-// and whatever lies beyond 80x25 are white on black.
-void TtyTerminal::EraseToBlack() {
-  bkgdset(' ' | COLOR_PAIR(BlankPair()));
-  erase();
-  bkgdset(' ');
-}
-
+// After a resize nothing on the screen is known: all of it is drawn again.
 void TtyTerminal::Redraw() {
-  drawnValid_ = false;
   showingMessage_ = false;
-  EraseToBlack();
-  clearok(curscr, TRUE);
+  renderer_->Resize(rows_, columns_);
   if (TooSmall()) {
     ShowTooSmall();
     return;
   }
-  DrawChanged();
-  PlaceCursor();
-  refresh();
+  WriteRaw(renderer_->Draw(model_));
 }
 
+// White on black, wrapped at the window's width as far as it goes.
 void TtyTerminal::ShowTooSmall() {
-  EraseToBlack();
-  attrset(COLOR_PAIR(BlankPair()));
-  mvaddstr(0, 0, TooSmallMessage);
-  refresh();
-  drawnValid_ = false;
+  ScreenModel message;
+  std::string_view text = TooSmallMessage;
+  int width = std::clamp(columns_, 1, ScreenColumns);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    int row = 1 + static_cast<int>(i) / width;
+    if (row > std::min(rows_, ScreenRows)) break;
+    message.At(row, 1 + static_cast<int>(i) % width).ch = text[i];
+  }
+  renderer_->Resize(rows_, columns_);
+  std::string bytes = renderer_->Draw(message);
+  bytes += renderer_->Settle(message, 1, 1);
+  WriteRaw(bytes);
   showingMessage_ = true;
 }
 
-void TtyTerminal::DrawChanged() {
-  showingMessage_ = false;
-  int rows = std::min(LINES, ScreenRows);
-  for (int row = 1; row <= rows; ++row)
-    for (int column = 1; column <= ScreenColumns; ++column) {
-      const Cell& cell = model_.At(row, column);
-      if (drawnValid_ && drawn_.At(row, column) == cell) continue;
-      DrawCell(row, column, cell);
-      drawn_.At(row, column) = cell;
-    }
-  drawnValid_ = true;
-}
-
+// The cursor stands where the program left it only while it waits: on the
+// way there it would cost bytes for nothing anyone sees.
 void TtyTerminal::PlaceCursor() {
-  int row = std::min(cursorRow_, LINES);
-  move(row - 1, std::clamp(cursorColumn_, 1, ScreenColumns) - 1);
-}
-
-// Without a UTF-8 locale the line and shade characters come from the
-// terminal's alternate character set.
-const cchar_t* LineCharacter(unsigned char ch) {
-  switch (ch) {
-    case 176:
-    case 177:
-    case 178:
-      return WACS_CKBOARD;
-    case 179:
-    case 186:
-      return WACS_VLINE;
-    case 196:
-    case 205:
-      return WACS_HLINE;
-    case 218:
-    case 201:
-    case 213:
-    case 214:
-      return WACS_ULCORNER;
-    case 191:
-    case 187:
-    case 183:
-    case 184:
-      return WACS_URCORNER;
-    case 192:
-    case 200:
-    case 211:
-    case 212:
-      return WACS_LLCORNER;
-    case 217:
-    case 188:
-    case 189:
-    case 190:
-      return WACS_LRCORNER;
-    case 195:
-    case 204:
-    case 198:
-    case 199:
-      return WACS_LTEE;
-    case 180:
-    case 185:
-    case 181:
-    case 182:
-      return WACS_RTEE;
-    case 194:
-    case 203:
-    case 209:
-    case 210:
-      return WACS_TTEE;
-    case 193:
-    case 202:
-    case 207:
-    case 208:
-      return WACS_BTEE;
-    case 197:
-    case 206:
-    case 215:
-    case 216:
-      return WACS_PLUS;
-    case 248:
-      return WACS_DEGREE;
-    case 241:
-      return WACS_PLMINUS;
-    default:
-      return nullptr;
-  }
-}
-
-void TtyTerminal::DrawCell(int row, int column, const Cell& cell) {
-  auto ch = static_cast<unsigned char>(cell.ch);
-  int fg = cell.fg & 15, bg = cell.bg & 7;
-  wchar_t glyph = static_cast<wchar_t>(Cp437ToUnicode(ch));
-  const cchar_t* line = nullptr;
-  attr_t attrs = A_NORMAL;
-  if (!utf8_) {
-    if (ch == 219) {
-      if (palette_ == Palette::None) attrs = A_REVERSE;
-      // A solid block is a blank in the block's colour.
-      glyph = L' ';
-      bg = fg & 7;
-      fg = bg == White ? Black : White;
-    } else if ((line = LineCharacter(ch)) == nullptr && ch >= 128) {
-      char bytes[MB_LEN_MAX];
-      std::mbstate_t state{};
-      if (std::wcrtomb(bytes, glyph, &state) == static_cast<std::size_t>(-1)) glyph = L'?';
-    }
-  }
-  int pair = 0;
-  if (palette_ == Palette::Eight && fg >= 8) {
-    attrs |= A_BOLD;  // eight colours: a bright foreground comes as bold
-    fg -= 8;
-  }
-  if (palette_ != Palette::None) {
-    pair = PairNumber(bg, fg, Foregrounds());
-    // Black on black is a blank, and the dark grey of an eight-colour
-    // terminal is its white dimmed.
-    if (pair == BlankPair() && cell.fg == Black) glyph = L' ';
-    if (pair == BlankPair() && cell.fg == DarkGrey) attrs = A_DIM;
-  }
-  cchar_t out;
-  if (line) {
-    wchar_t wide[CCHARW_MAX + 1];
-    attr_t lineAttrs;
-    short linePair;
-    getcchar(line, wide, &lineAttrs, &linePair, nullptr);
-    setcchar(&out, wide, lineAttrs | attrs, static_cast<short>(pair), nullptr);
-  } else {
-    wchar_t wide[2] = {glyph, L'\0'};
-    setcchar(&out, wide, attrs, static_cast<short>(pair), nullptr);
-  }
-  mvadd_wch(row - 1, column - 1, &out);
+  if (TooSmall() || showingMessage_) return;
+  WriteRaw(renderer_->Settle(model_, std::min(cursorRow_, rows_), cursorColumn_));
 }
 
 }  // namespace

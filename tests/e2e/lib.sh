@@ -41,12 +41,21 @@
 #   e2e_screen                        The pane as text, one line a row.
 #   e2e_screen_escapes                The pane with its colour escapes (capture-pane -e).
 #   e2e_row N                         Row N (counted from 1) as text.
-#   e2e_text ROW COL LENGTH           LENGTH characters from ROW, COL (both from 1).
+#   e2e_text ROW COL LENGTH           LENGTH characters from ROW, COL (both from 1); the blanks
+#                                     that the capture drops at the end of a row count too.
 #   e2e_cursor                        Where the cursor stands and whether it shows:
 #                                     "ROW COL VISIBLE" (both from 1; VISIBLE 1 or 0).
 #   e2e_cell_colours ROW COL          The cell's colours as "FG BG" in PC colour numbers
 #                                     (0 black, 1 blue, 6 brown, 7 white, 14 yellow ...);
 #                                     "d" for the terminal's default colour.
+#   e2e_seen_colour ROW COL [LENGTH]  The one colour a person sees in LENGTH cells (1 by
+#                                     default) that hold blocks or blanks: a block's colour, a
+#                                     blank's background; "mixed" when they differ, empty when a
+#                                     cell holds any other character. The program draws a block
+#                                     as a blank on the block's colour.
+#   e2e_screen_seen                   The pane as a person sees it, a line a row, each cell as
+#                                     "CHAR FG BG": a block as a blank of its colour, and a blank
+#                                     without the foreground colour nobody can see ("-").
 #   e2e_bells                         How many bells (byte 7) the program has sent.
 #   e2e_output                        Everything the program has sent to the terminal, raw.
 # Waiting (polling, every 50 ms, up to E2E_TIMEOUT seconds, 20 by default; a wait that
@@ -183,7 +192,7 @@ e2e_keys() { e2e_tmux send-keys -t e2e "$@"; }
 e2e_bytes() { e2e_tmux send-keys -t e2e -H "$@"; }
 
 e2e_screen() { e2e_tmux capture-pane -p -t e2e; }
-e2e_screen_escapes() { e2e_tmux capture-pane -p -e -t e2e; }
+e2e_screen_escapes() { e2e_tmux capture-pane -p -e -N -t e2e; }
 e2e_cursor() {
   e2e_tmux display-message -p -t e2e '#{cursor_y} #{cursor_x} #{cursor_flag}' |
     awk '{ print $1 + 1, $2 + 1, $3 }'
@@ -192,26 +201,22 @@ e2e_row() { e2e_screen | sed -n "${1}p"; }
 e2e_text() {
   local line
   line=$(e2e_row "$1")
-  printf '%s' "${line:$(($2 - 1)):$3}"
+  printf '%-*s' "$3" "${line:$(($2 - 1)):$3}"
 }
 
-# Follows the SGR escapes from the top of the pane up to the cell (tmux
-# carries colours over from one row to the next) and prints its colours,
-# turning the terminal's colour numbers back into PC ones.
-e2e_cell_colours() {
+# Every cell of the pane as "ROW<tab>COL<tab>FG<tab>BG<tab>CHAR", following
+# the SGR escapes from the top (tmux carries colours over from one row to
+# the next) and turning the terminal's colour numbers back into PC ones;
+# "d" is the terminal's default colour. A row that ends early is blank in
+# the colours left set.
+e2e_cells() {
+  local width
+  width=$(e2e_tmux display-message -p -t e2e '#{pane_width}')
   e2e_screen_escapes | perl -CS -e '
-    my ($row, $col) = @ARGV;
+    my $width = $ARGV[0];
     my @pc = (0, 4, 2, 6, 1, 5, 3, 7);
     sub pc { my $c = shift; return $c < 8 ? $pc[$c] : $pc[$c - 8] + 8; }
     my ($fg, $bg, $bold) = ("d", "d", 0);
-    my ($line, $n);
-    for my $r (1 .. $row) {
-      $line = <STDIN>;
-      last unless defined $line;
-      chomp $line;
-      last if $r == $row;
-      while ($line =~ s/^[^\e]*\e\[([0-9;]*)m//) { sgr($1); }
-    }
     sub sgr {
         my @p = split /;/, ($_[0] eq "" ? "0" : $_[0]);
         while (@p) {
@@ -231,22 +236,47 @@ e2e_cell_colours() {
           }
         }
     }
-    $line = "" unless defined $line;
-    $n = 0;
-    while (length $line) {
-      if ($line =~ s/^\e\[([0-9;]*)m//) { sgr($1); next; }
-      if ($line =~ s/^\e[^a-zA-Z]*[a-zA-Z]//) { next; }
-      $line =~ s/^(.)//s;
-      if (++$n == $col) {
-        my $f = $fg eq "d" ? "d" : pc($fg + (($bold && $fg < 8) ? 8 : 0));
-        my $b = $bg eq "d" ? "d" : pc($bg);
-        print "$f $b\n";
-        exit 0;
-      }
+    sub colours {
+      my $f = $fg eq "d" ? "d" : pc($fg + (($bold && $fg < 8) ? 8 : 0));
+      my $b = $bg eq "d" ? "d" : pc($bg);
+      return "$f\t$b";
     }
-    # Past the last character the row is blank in the colours left set.
-    print(($fg eq "d" ? "d" : pc($fg)) . " " . ($bg eq "d" ? "d" : pc($bg)) . "\n");
-  ' "$1" "$2"
+    my $row = 0;
+    while (my $line = <STDIN>) {
+      chomp $line;
+      ++$row;
+      my $n = 0;
+      while (length $line) {
+        if ($line =~ s/^\e\[([0-9;]*)m//) { sgr($1); next; }
+        if ($line =~ s/^\e[^a-zA-Z]*[a-zA-Z]//) { next; }
+        $line =~ s/^(.)//s;
+        ++$n;
+        print "$row\t$n\t" . colours() . "\t$1\n";
+      }
+      while ($n < $width) { ++$n; print "$row\t$n\t" . colours() . "\t \n"; }
+    }
+  ' "$width"
+}
+
+e2e_cell_colours() {
+  e2e_cells | awk -F'\t' -v r="$1" -v c="$2" '$1 == r && $2 == c { print $3, $4; exit }'
+}
+
+e2e_seen_colour() {
+  e2e_cells | awk -F'\t' -v r="$1" -v c="$2" -v n="${3:-1}" '
+    $1 == r && $2 >= c && $2 < c + n {
+      if ($5 == "\342\226\210") seen = $3; else if ($5 == " ") seen = $4; else { other = 1; exit }
+      colour = (colour == "" || colour == seen) ? seen : "mixed"
+    }
+    END { if (!other) print colour }'
+}
+
+e2e_screen_seen() {
+  e2e_cells | awk -F'\t' '
+    $2 == 1 && NR > 1 { printf "\n" }
+    { if ($5 == "\342\226\210") printf "  - %s", $3; else if ($5 == " ") printf "  - %s", $4;
+      else printf "%s %s %s", $5, $3, $4; printf "|" }
+    END { printf "\n" }'
 }
 
 e2e_output() { cat "$E2E_DIR/output"; }

@@ -3,9 +3,11 @@
 e2e_start "$1"
 e2e_wait_for "ESC at any time to quit"
 
-block=$(printf '\u2588')
-bar=$(printf "%0.s$block" $(seq 80))
-e2e_expect_eq "$(e2e_row 1)" "$bar" "row 1 is a bar of blocks"
+# Bars, box and shadow by the colour a person sees in them.
+e2e_expect_eq "$(e2e_seen_colour 1 1 80)" 6 "row 1 a brown bar"
+e2e_expect_eq "$(e2e_seen_colour 2 1 6)" 6 "the bar left of the title"
+e2e_expect_eq "$(e2e_seen_colour 2 73 8)" 6 "the bar right of the title"
+e2e_expect_eq "$(e2e_seen_colour 3 1 80)" 6 "row 3 a brown bar"
 e2e_expect_eq "$(e2e_text 2 7 66)" \
   "QTHGRIDS         Distance, Bearings and Locators         VERSION 3" "title"
 e2e_expect_eq "$(e2e_text 5 11 58)" \
@@ -13,27 +15,28 @@ e2e_expect_eq "$(e2e_text 5 11 58)" \
 e2e_expect_eq "$(e2e_text 6 8 63)" \
   "locators, and vice versa. It also finds distances and bearings." "intro line 2"
 e2e_expect_eq "$(e2e_text 7 22 35)" " Press <6> for further information." "intro line 3"
-e2e_expect_eq "$(e2e_text 10 24 35)" "$block Select option by number       $block$block$block" "box heading"
+e2e_expect_eq "$(e2e_seen_colour 9 24 33)" 6 "the box's top row"
+e2e_expect_eq "$(e2e_text 10 25 31)" " Select option by number       " "box heading"
+e2e_expect_eq "$(e2e_seen_colour 10 24)" 6 "the box left of the heading"
+e2e_expect_eq "$(e2e_seen_colour 10 56)" 6 "the box right of the heading"
+e2e_expect_eq "$(e2e_seen_colour 10 57 2)" 0 "the shadow right of the box"
 e2e_expect_eq "$(e2e_text 11 25 31)" " 1  Lat/Long to Locator        " "option 1"
 e2e_expect_eq "$(e2e_text 15 25 31)" " 5  Store Home Station Location" "option 5"
 e2e_expect_eq "$(e2e_text 17 25 31)" " ESC at any time to quit       " "box foot"
-e2e_expect_eq "$(e2e_text 19 26 33)" "$(printf "%0.s$block" $(seq 33))" "shadow under the box"
-e2e_expect_eq "$(e2e_text 24 1 1)" "$block" "status line"
+e2e_expect_eq "$(e2e_seen_colour 18 24 33)" 6 "the box's bottom row"
+e2e_expect_eq "$(e2e_seen_colour 19 26 33)" 0 "shadow under the box"
+e2e_expect_eq "$(e2e_seen_colour 19 24 2)" 1 "blue left of the shadow"
+e2e_expect_eq "$(e2e_seen_colour 20 1 80)" 1 "row 20 blue"
+e2e_expect_eq "$(e2e_seen_colour 24 1 10)" 6 "status line"
 
 # Colours as "foreground background" in PC numbers.
 while read -r row column colours what; do
   e2e_expect_eq "$(e2e_cell_colours "$row" "$column")" "${colours/,/ }" "$what at $row,$column"
 done <<'CELLS'
-1 1 6,1 title bar block brown on blue
 2 7 14,6 title yellow on brown
-2 6 6,1 title bar beside the title
 5 11 7,1 intro white on blue
-10 57 0,1 shadow black
-19 26 0,1 shadow below the box
-9 24 6,1 box brown
 11 26 14,6 option number yellow on brown
 11 29 7,6 option label white on brown
-24 1 6,1 status bar brown
 CELLS
 
 # A key that is no option beeps and leaves the menu as it was.

@@ -1,26 +1,27 @@
-# Stopped by a signal that curses never sees (SIGSTOP, SIGTTIN, SIGTTOU),
-# the program leaves the terminal to the shell; continued in the foreground
-# with `fg` it takes the terminal back: its own modes, and the whole screen
-# drawn again over what the shell wrote. Continued in the background with
+# Stopped by a signal (SIGTSTP, which it answers by giving the terminal back
+# first, or SIGSTOP, SIGTTIN, SIGTTOU, which it cannot answer), the program
+# leaves the terminal to the shell; continued in the foreground with `fg` it
+# takes the terminal back: its own modes, and the whole screen drawn again
+# over what the shell wrote. Continued in the background with
 # `bg` it leaves the terminal to the shell until `fg`.
 . "$(dirname "$0")/lib.sh"
 
-screen_escapes_is() { [ "$(e2e_screen_escapes)" == "$1" ]; }
+screen_seen_is() { [ "$(e2e_screen_seen)" == "$1" ]; }
 modes_are() { [ "$(e2e_modes)" == "$1" ]; }
 
 e2e_start_shell
 e2e_shell_start "$1"
 e2e_wait_for "ESC at any time to quit"
-menu=$(e2e_screen_escapes)
+menu=$(e2e_screen_seen)
 program_modes=$(e2e_modes)
 
 back_in_the_foreground() {  # WHAT
   e2e_shell_line fg
-  e2e_poll "the menu drawn again after $1" screen_escapes_is "$menu"
+  e2e_poll "the menu drawn again after $1" screen_seen_is "$menu"
   e2e_poll "the program's modes after $1" modes_are "$program_modes"
 }
 
-for signal in STOP TTIN TTOU; do
+for signal in TSTP STOP TTIN TTOU; do
   e2e_signal "$signal"
   e2e_wait_for "Stopped"
   back_in_the_foreground "SIG$signal and fg"

@@ -7,8 +7,8 @@
 E2E_LOCALE=C e2e_start "$1"
 e2e_wait_for "ESC at any time to quit"
 e2e_expect_eq "$(e2e_row 1)" "" "the bar drawn as blanks (the capture drops trailing blanks)"
-e2e_expect_eq "$(e2e_cell_colours 1 1 | cut -d' ' -f2)" 6 "the bar's blanks are brown"
-e2e_expect_eq "$(e2e_cell_colours 10 57 | cut -d' ' -f2)" 0 "the shadow's blanks are black"
+e2e_expect_eq "$(e2e_seen_colour 1 1 80)" 6 "the bar's blanks are brown"
+e2e_expect_eq "$(e2e_seen_colour 10 57 2)" 0 "the shadow's blanks are black"
 e2e_expect_eq "$(e2e_cell_colours 2 7)" "14 6" "title yellow on brown"
 e2e_keys Escape
 e2e_expect_eq "$(e2e_wait_exit)" 0 "exit status without UTF-8"

@@ -1,0 +1,539 @@
+#include "renderer.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <cwchar>
+#include <string_view>
+#include <utility>
+
+#include "terminal.h"
+
+namespace qth {
+namespace {
+
+using Canvas = Renderer::Canvas;
+
+// PC colours 0 to 7 in ANSI's order, and back: brown is dark yellow.
+constexpr std::array<std::uint8_t, 8> AnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr int Colours = 8;
+constexpr int AnsiWhite = 7;
+// Never shown by any terminal: a cell whose content is not known.
+constexpr char32_t UnknownGlyph = 0xffffffff;
+constexpr char32_t BlockGlyph = 0x2588;
+
+std::uint8_t Ansi(int pc) {
+  return static_cast<std::uint8_t>(AnsiOfPc[pc & 7] + (pc >= Colours ? Colours : 0));
+}
+
+bool IsBlank(const Look& look) {
+  return look.glyph == U' ' && (look.attributes & Reverse) == 0;
+}
+
+// A blank shows only its background: its foreground and weight are dropped
+// so that two blanks that look the same compare equal.
+Look Normalised(Look look) {
+  if (IsBlank(look)) {
+    look.fg = 0;
+    look.attributes = 0;
+  }
+  return look;
+}
+
+// Code page 437's line and shade characters in the VT100 line-drawing set,
+// and what stands for each where the terminal has no such set.
+struct LineDrawing {
+  unsigned char cp437;
+  char vt100;
+  char fallback;
+};
+constexpr std::array<LineDrawing, 50> LineCharacters = {{
+    {176, 'a', '#'}, {177, 'a', '#'}, {178, 'a', '#'}, {179, 'x', '|'},  {186, 'x', '|'},
+    {196, 'q', '-'}, {205, 'q', '-'}, {218, 'l', '+'}, {201, 'l', '+'},  {213, 'l', '+'},
+    {214, 'l', '+'}, {191, 'k', '+'}, {187, 'k', '+'}, {183, 'k', '+'},  {184, 'k', '+'},
+    {192, 'm', '+'}, {200, 'm', '+'}, {211, 'm', '+'}, {212, 'm', '+'},  {217, 'j', '+'},
+    {188, 'j', '+'}, {189, 'j', '+'}, {190, 'j', '+'}, {195, 't', '+'},  {204, 't', '+'},
+    {198, 't', '+'}, {199, 't', '+'}, {180, 'u', '+'}, {185, 'u', '+'},  {181, 'u', '+'},
+    {182, 'u', '+'}, {194, 'w', '+'}, {203, 'w', '+'}, {209, 'w', '+'},  {210, 'w', '+'},
+    {193, 'v', '+'}, {202, 'v', '+'}, {207, 'v', '+'}, {208, 'v', '+'},  {197, 'n', '+'},
+    {206, 'n', '+'}, {215, 'n', '+'}, {216, 'n', '+'}, {248, 'f', '\''}, {241, 'g', '#'},
+    {254, '~', 'o'}, {249, '~', 'o'}, {250, '~', 'o'}, {242, '>', '>'},  {243, '<', '<'},
+}};
+
+bool Encodable(char32_t code) {
+  char bytes[MB_LEN_MAX];
+  std::mbstate_t state{};
+  return std::wcrtomb(bytes, static_cast<wchar_t>(code), &state) != static_cast<std::size_t>(-1);
+}
+
+// The character a cell of the model shows, before its colours.
+Look GlyphLook(unsigned char ch, const TermCaps& caps) {
+  Look look;
+  if (ch < U' ' || ch == 127) {
+    look.glyph = U'?';  // the console writes no control characters
+    return look;
+  }
+  look.glyph = Cp437ToUnicode(ch);
+  if (ch < 128 || caps.utf8 || Encodable(look.glyph)) return look;
+  auto line = std::find_if(LineCharacters.begin(), LineCharacters.end(),
+                           [ch](const LineDrawing& l) { return l.cp437 == ch; });
+  if (line == LineCharacters.end()) {
+    look.glyph = U'?';
+    return look;
+  }
+  // acsc pairs each VT100 character with the one this terminal takes for it.
+  for (std::size_t i = 0; i + 1 < caps.acsc.size(); i += 2)
+    if (caps.acsc[i] == line->vt100 && !caps.smacs.empty()) {
+      look.glyph = static_cast<unsigned char>(caps.acsc[i + 1]);
+      look.attributes = Acs;
+      return look;
+    }
+  look.glyph = static_cast<unsigned char>(line->fallback);
+  return look;
+}
+
+Look MonochromeLook(const Cell& cell, const TermCaps& caps) {
+  auto ch = static_cast<unsigned char>(cell.ch);
+  if (ch != static_cast<unsigned char>(FullBlock)) return GlyphLook(ch, caps);
+  Look look;
+  look.attributes = Reverse;
+  return look;
+}
+
+Look BlockLook(int colour, const TermCaps& caps) {
+  Look look;
+  if (colour < Colours || caps.colours >= 2 * Colours) {
+    look.bg = Ansi(colour);
+    return look;
+  }
+  // A bright colour where backgrounds are dark: the glyph in the bright
+  // colour on its dark twin, so that a gap the font leaves hardly shows.
+  look.bg = Ansi(colour & 7);
+  if (caps.utf8) {
+    look.glyph = BlockGlyph;
+    look.fg = look.bg;
+    look.attributes = Bold;
+  }
+  return look;
+}
+
+Look RawLookOf(const Cell& cell, const TermCaps& caps) {
+  if (caps.colours < Colours) return MonochromeLook(cell, caps);
+  int fg = cell.fg & 15, bg = cell.bg & 7;
+  if (static_cast<unsigned char>(cell.ch) == static_cast<unsigned char>(FullBlock))
+    return BlockLook(fg, caps);
+  Look look = GlyphLook(static_cast<unsigned char>(cell.ch), caps);
+  look.bg = Ansi(bg);
+  if (fg == Black && bg == Black) look.glyph = U' ';  // black on black shows nothing
+  if (caps.colours >= 2 * Colours) {
+    look.fg = Ansi(fg);
+    return look;
+  }
+  // Eight colours: a bright foreground comes as bold, and dark grey on
+  // black as white dimmed.
+  look.fg = Ansi(fg & 7);
+  if (fg >= Colours) look.attributes |= Bold;
+  if (fg == DarkGrey && bg == Black) {
+    look.fg = AnsiWhite;
+    look.attributes = static_cast<std::uint8_t>((look.attributes & Acs) | Dim);
+  }
+  return look;
+}
+
+std::size_t Index(const Canvas& canvas, int row, int column) {
+  return static_cast<std::size_t>((row - 1) * canvas.columns + column - 1);
+}
+Look& CellAt(Canvas& canvas, int row, int column) {
+  return canvas.cells[Index(canvas, row, column)];
+}
+const Look& CellAt(const Canvas& canvas, int row, int column) {
+  return canvas.cells[Index(canvas, row, column)];
+}
+
+// Writing the bottom right cell of a terminal that wraps at once would
+// scroll the screen.
+bool Writable(const Canvas& canvas, const TermCaps& caps, int row, int column) {
+  return !(caps.am && !caps.xenl && row == canvas.rows && column == canvas.columns);
+}
+
+// The glyph in the bytes the terminal takes.
+std::string GlyphBytes(const Look& look, const TermCaps& caps) {
+  char32_t code = look.glyph;
+  if (code < 128) return std::string(1, static_cast<char>(code));
+  std::string bytes;
+  if (caps.utf8) {
+    if (code < 0x800) {
+      bytes += static_cast<char>(0xc0 | (code >> 6));
+    } else {
+      bytes += static_cast<char>(0xe0 | (code >> 12));
+      bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+    }
+    bytes += static_cast<char>(0x80 | (code & 0x3f));
+    return bytes;
+  }
+  char multibyte[MB_LEN_MAX];
+  std::mbstate_t state{};
+  std::size_t length = std::wcrtomb(multibyte, static_cast<wchar_t>(code), &state);
+  if (length == static_cast<std::size_t>(-1)) return "?";
+  return std::string(multibyte, length);
+}
+
+// Adjacent SGR sequences as one: "\e[33m\e[44m" is "\e[33;44m".
+std::string MergedSgr(const std::string& text) {
+  std::string out;
+  bool lastWasSgr = false;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t end = i;
+    if (text.compare(i, 2, "\x1b[") == 0) {
+      end = i + 2;
+      while (end < text.size() &&
+             (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == ';'))
+        ++end;
+    }
+    if (end > i && end < text.size() && text[end] == 'm') {
+      std::string_view parameters = std::string_view(text).substr(i + 2, end - i - 2);
+      if (parameters.empty()) parameters = "0";
+      if (lastWasSgr)
+        out.back() = ';';
+      else
+        out += "\x1b[";
+      out += parameters;
+      out += 'm';
+      lastWasSgr = true;
+      i = end + 1;
+      continue;
+    }
+    out += text[i++];
+    lastWasSgr = false;
+  }
+  return out;
+}
+
+std::string ColourString(const TermCaps& caps, bool foreground, int colour) {
+  const std::string& ansi = foreground ? caps.setaf : caps.setab;
+  if (!ansi.empty()) return ExpandCap(ansi, colour);
+  // setf and setb count in the PC's order.
+  int pc = AnsiOfPc[colour & 7] + (colour >= Colours ? Colours : 0);
+  return ExpandCap(foreground ? caps.setf : caps.setb, pc);
+}
+
+// Makes the pen right for `want`; the foreground only counts where it shows.
+void SetPen(Canvas& canvas, const TermCaps& caps, const Look& want, bool foregroundShows) {
+  std::string change;
+  const std::uint8_t weights = Bold | Dim | Reverse;
+  std::uint8_t need = want.attributes & weights;
+  std::uint8_t off = canvas.pen.attributes & weights & ~need;
+  if (!foregroundShows) {
+    off &= Reverse;
+    need &= Reverse;
+  }
+  if (!canvas.penKnown || off != 0) {
+    change += caps.sgr0;
+    if (!caps.rmacs.empty() && caps.sgr0.find(caps.rmacs) != std::string::npos) canvas.acs = 0;
+    canvas.pen = Look{};
+    canvas.penKnown = true;
+  }
+  for (auto [attribute, cap] :
+       {std::pair{Bold, &caps.bold}, std::pair{Dim, &caps.dim}, std::pair{Reverse, &caps.rev}})
+    if ((need & attribute) && !(canvas.pen.attributes & attribute)) {
+      change += *cap;
+      canvas.pen.attributes |= attribute;
+    }
+  if (caps.colours >= Colours) {
+    if (foregroundShows && want.fg != canvas.pen.fg && want.fg != DefaultColour) {
+      change += ColourString(caps, true, want.fg);
+      canvas.pen.fg = want.fg;
+    }
+    if (want.bg != canvas.pen.bg && want.bg != DefaultColour) {
+      change += ColourString(caps, false, want.bg);
+      canvas.pen.bg = want.bg;
+    }
+  }
+  int acs = (want.attributes & Acs) ? 1 : 0;
+  if (foregroundShows && acs != canvas.acs && !(acs == 0 && caps.rmacs.empty())) {
+    change += acs ? caps.smacs : caps.rmacs;
+    canvas.acs = acs;
+  }
+  canvas.out += MergedSgr(change);
+}
+
+std::string MoveString(const Canvas& canvas, const TermCaps& caps, int row, int column) {
+  if (canvas.row == row && canvas.column == column) return {};
+  std::string best = ExpandCap(caps.cup, row - 1, column - 1);
+  auto consider = [&best](std::string candidate) {
+    if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
+  };
+  if (canvas.row == row && canvas.column > 0) {
+    consider(ExpandCap(caps.hpa, column - 1));
+    if (column == 1) consider(caps.cr);
+    if (column > canvas.column)
+      consider(ExpandCap(caps.cuf, column - canvas.column));
+    else
+      consider(ExpandCap(caps.cub, canvas.column - column));
+  } else if (canvas.row > 0 && canvas.column == column) {
+    consider(ExpandCap(caps.vpa, row - 1));
+    if (row > canvas.row)
+      consider(ExpandCap(caps.cud, row - canvas.row));
+    else
+      consider(ExpandCap(caps.cuu, canvas.row - row));
+  }
+  return best;
+}
+
+void MoveTo(Canvas& canvas, const TermCaps& caps, int row, int column) {
+  canvas.out += MoveString(canvas, caps, row, column);
+  canvas.row = row;
+  canvas.column = column;
+}
+
+// The cursor past the last column waits to wrap; where it then stands
+// differs between terminals.
+void Advance(Canvas& canvas, int count) {
+  canvas.column += count;
+  if (canvas.column > canvas.columns) canvas.row = canvas.column = 0;
+}
+
+// Whether erasing gives this look: a blank in the current background where
+// erasing keeps it, in the terminal's own colours elsewhere.
+bool ErasingGives(const TermCaps& caps, const Look& look) {
+  return IsBlank(look) && (caps.bce || look.bg == DefaultColour);
+}
+
+// `count` cells of one look from the cursor, as literal characters, a
+// repeat, or an erase that leaves the cursor where it was.
+void PutRun(Canvas& canvas, const TermCaps& caps, int row, int count, const Look& look,
+            bool moreFollows) {
+  int column = canvas.column;
+  SetPen(canvas, caps, look, !IsBlank(look));
+  std::string glyph = GlyphBytes(look, caps);
+  std::string literal;
+  for (int i = 0; i < count; ++i) literal += glyph;
+  std::string best = literal;
+  bool erased = false;
+  if (count > 1 && look.glyph < 128 && !caps.rep.empty()) {
+    std::string repeat = ExpandCap(caps.rep, static_cast<int>(look.glyph), count);
+    if (repeat.size() < best.size()) best = repeat;
+  }
+  if (count > 1 && !caps.ech.empty() && ErasingGives(caps, look)) {
+    std::string erase = ExpandCap(caps.ech, count);
+    std::size_t cost = erase.size();
+    if (moreFollows)
+      cost += MoveString(canvas, caps, row, std::min(column + count, canvas.columns)).size();
+    if (cost < best.size()) {
+      best = erase;
+      erased = true;
+    }
+  }
+  canvas.out += best;
+  for (int i = 0; i < count; ++i) CellAt(canvas, row, column + i) = look;
+  if (!erased) Advance(canvas, count);
+}
+
+// Overwrites the cells from the cursor to `last` with the target.
+void PutCells(Canvas& canvas, const TermCaps& caps, int row, int last, const Look* target,
+              bool moreFollows) {
+  while (canvas.column > 0 && canvas.column <= last) {
+    int column = canvas.column;
+    int end = column;
+    while (end < last && target[end] == target[column - 1]) ++end;
+    PutRun(canvas, caps, row, end - column + 1, target[column - 1], moreFollows || end < last);
+    if (canvas.column == column && end >= column + 1) {
+      if (end >= last) return;
+      MoveTo(canvas, caps, row, end + 1);
+    }
+  }
+}
+
+class RowWriter {
+ public:
+  RowWriter(const TermCaps& caps, int row, const Look* target)
+      : caps_(caps), row_(row), target_(target) {}
+
+  void Write(Canvas& canvas) const {
+    int tail = TailStart(canvas);
+    int column = NextDifference(canvas, 1, canvas.columns);
+    while (column <= canvas.columns) {
+      if (column >= tail) {
+        Canvas cells = canvas;
+        WriteSpans(cells, column, canvas.columns);
+        EraseTail(canvas, column);
+        if (cells.out.size() < canvas.out.size()) canvas = std::move(cells);
+        return;
+      }
+      WriteSpans(canvas, column, tail - 1);
+      column = NextDifference(canvas, tail, canvas.columns);
+    }
+  }
+
+ private:
+  bool Differs(const Canvas& canvas, int column) const {
+    return Writable(canvas, caps_, row_, column) &&
+           CellAt(canvas, row_, column) != target_[column - 1];
+  }
+
+  int NextDifference(const Canvas& canvas, int from, int last) const {
+    int column = from;
+    while (column <= last && !Differs(canvas, column)) ++column;
+    return column <= last ? column : canvas.columns + 1;
+  }
+
+  // From here on to the end of the row (beyond the model too, where it is
+  // black), the target is a blank that erasing to the end of the line gives.
+  int TailStart(const Canvas& canvas) const {
+    int last = canvas.columns;
+    const Look& look = target_[last - 1];
+    if (caps_.el.empty() || !ErasingGives(caps_, look)) return last + 1;
+    int start = last;
+    while (start > 1 && target_[start - 2] == look) --start;
+    return start;
+  }
+
+  void EraseTail(Canvas& canvas, int column) const {
+    const Look& look = target_[canvas.columns - 1];
+    MoveTo(canvas, caps_, row_, column);
+    SetPen(canvas, caps_, look, false);
+    canvas.out += caps_.el;
+    for (int c = column; c <= canvas.columns; ++c) CellAt(canvas, row_, c) = look;
+  }
+
+  // Every differing cell from `column` to `last`: runs of them, and the
+  // unchanged cells between two runs where writing them costs less than
+  // moving over them.
+  void WriteSpans(Canvas& canvas, int column, int last) const {
+    while (column <= last) {
+      MoveTo(canvas, caps_, row_, column);
+      int end = SpanEnd(canvas, column, last);
+      int next = NextDifference(canvas, end + 1, last);
+      bool more =
+          next <= last || NextDifference(canvas, last + 1, canvas.columns) <= canvas.columns;
+      PutCells(canvas, caps_, row_, end, target_, more);
+      column = next;
+    }
+  }
+
+  int SpanEnd(const Canvas& canvas, int column, int last) const {
+    int end = column;
+    for (;;) {
+      while (end < last && Differs(canvas, end + 1)) ++end;
+      int next = NextDifference(canvas, end + 1, last);
+      if (next > last) return end;
+      Canvas at = canvas;
+      at.row = row_;
+      at.column = end + 1;
+      std::size_t jump = MoveString(at, caps_, row_, next).size();
+      std::size_t bytes = 0;
+      for (int c = end + 1; c < next; ++c) {
+        if (!Writable(canvas, caps_, row_, c) || !SamePen(target_[end - 1], target_[c - 1]))
+          return end;
+        bytes += GlyphBytes(target_[c - 1], caps_).size();
+      }
+      if (bytes > jump) return end;
+      end = next;
+    }
+  }
+
+  // Whether `cell` can be written with the pen that wrote `pen`.
+  static bool SamePen(const Look& pen, const Look& cell) {
+    if (IsBlank(cell)) return pen.bg == cell.bg && !(pen.attributes & Reverse);
+    return pen.fg == cell.fg && pen.bg == cell.bg && pen.attributes == cell.attributes;
+  }
+
+  const TermCaps& caps_;
+  int row_;
+  const Look* target_;
+};
+
+void ClearAll(Canvas& canvas, const TermCaps& caps, const Look& look) {
+  SetPen(canvas, caps, look, false);
+  canvas.out += caps.clear;
+  std::fill(canvas.cells.begin(), canvas.cells.end(), look);
+  canvas.row = canvas.column = 1;
+}
+
+// The blank that most of the target's cells are.
+Look CommonBlank(const std::vector<Look>& target) {
+  std::array<int, 256> counts{};
+  for (const Look& look : target)
+    if (IsBlank(look)) ++counts[look.bg];
+  Look blank;
+  blank.fg = 0;
+  blank.bg =
+      static_cast<std::uint8_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+  return blank;
+}
+
+void WriteRows(Canvas& canvas, const TermCaps& caps, const std::vector<Look>& target) {
+  for (int row = 1; row <= canvas.rows; ++row)
+    RowWriter(caps, row, &target[static_cast<std::size_t>((row - 1) * canvas.columns)])
+        .Write(canvas);
+}
+
+}  // namespace
+
+Look LookOf(const Cell& cell, const TermCaps& caps) {
+  return Normalised(RawLookOf(cell, caps));
+}
+
+Renderer::Renderer(TermCaps caps) : caps_(std::move(caps)) {
+  Resize(caps_.rowCount, caps_.columnCount);
+}
+
+void Renderer::Resize(int rows, int columns) {
+  canvas_ = Canvas{};
+  canvas_.rows = std::max(rows, 1);
+  canvas_.columns = std::max(columns, 1);
+  Look unknown;
+  unknown.glyph = UnknownGlyph;
+  canvas_.cells.assign(static_cast<std::size_t>(canvas_.rows * canvas_.columns), unknown);
+}
+
+const Look& Renderer::Shown(int row, int column) const {
+  return canvas_.cells[static_cast<std::size_t>((row - 1) * canvas_.columns + column - 1)];
+}
+
+std::string Renderer::Draw(const ScreenModel& model) {
+  const Look outside = LookOf(Cell{}, caps_);
+  std::vector<Look> target(canvas_.cells.size(), outside);
+  int rows = std::min(canvas_.rows, ScreenRows), columns = std::min(canvas_.columns, ScreenColumns);
+  for (int row = 1; row <= rows; ++row)
+    for (int column = 1; column <= columns; ++column)
+      target[static_cast<std::size_t>((row - 1) * canvas_.columns + column - 1)] =
+          LookOf(model.At(row, column), caps_);
+
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < target.size(); ++i) differing += canvas_.cells[i] != target[i];
+  if (differing == 0) return {};
+
+  Canvas cells = canvas_;
+  cells.out.clear();
+  WriteRows(cells, caps_, target);
+  // Clearing the whole screen first pays when most of it changes.
+  if (!caps_.clear.empty() && differing > static_cast<std::size_t>(canvas_.columns)) {
+    Look blank = caps_.bce ? CommonBlank(target) : Look{U' ', 0, DefaultColour, 0};
+    Canvas cleared = canvas_;
+    cleared.out.clear();
+    ClearAll(cleared, caps_, blank);
+    WriteRows(cleared, caps_, target);
+    if (cleared.out.size() < cells.out.size()) cells = std::move(cleared);
+  }
+  canvas_ = std::move(cells);
+  return std::move(canvas_.out);
+}
+
+std::string Renderer::Settle(const ScreenModel& model, int row, int column) {
+  canvas_.out.clear();
+  row = std::clamp(row, 1, canvas_.rows);
+  column = std::clamp(column, 1, std::min(canvas_.columns, ScreenColumns));
+  MoveTo(canvas_, caps_, row, column);
+  if (row <= ScreenRows) {
+    const Cell& cell = model.At(row, column);
+    if (static_cast<unsigned char>(cell.ch) != static_cast<unsigned char>(FullBlock))
+      SetPen(canvas_, caps_, RawLookOf(cell, caps_), true);
+  }
+  return std::move(canvas_.out);
+}
+
+}  // namespace qth

@@ -1,0 +1,91 @@
+// The screen model turned into the bytes that make a terminal show it. Only
+// cells that would look different to a person are sent, with the terminal's
+// own ways of saying more in fewer bytes (erase to the end of the line,
+// repeat, erase with the background colour). Nothing here touches a
+// terminal, so what is sent can be checked byte by byte.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console.h"
+
+namespace qth {
+
+// What a terminal can do, as its terminfo entry says. Parameterised strings
+// are kept as terminfo writes them and expanded when sent.
+struct TermCaps {
+  std::string cup, hpa, vpa, cuf, cub, cud, cuu, ech, rep;
+  std::string setaf, setab, setf, setb;
+  std::string cr, el, clear, sgr0, bold, dim, rev, smacs, rmacs, acsc;
+  std::string smcup, rmcup, enacs, cnorm;
+  bool bce = false;   // erasing fills with the current background colour
+  bool am = false;    // writing the last column moves to the next row
+  bool xenl = false;  // ... only with the next character
+  int colours = 0;
+  int rowCount = 24, columnCount = 80;  // the size terminfo or LINES and COLUMNS give
+  bool utf8 = false;                    // characters are sent in UTF-8
+};
+
+// Reads the terminfo entry of `term` (of $TERM when empty), its size taken
+// from `fd`, the environment or the entry; nullopt when there is no entry.
+std::optional<TermCaps> ReadTermCaps(const std::string& term, bool utf8, int fd);
+// A parameterised capability with its parameters filled in; empty when the
+// terminal lacks it.
+std::string ExpandCap(const std::string& cap, int first, int second = 0);
+
+// The terminal's colour numbers: 0 to 7 as ANSI orders them, 8 to 15 their
+// bright forms; DefaultColour is the terminal's own.
+inline constexpr std::uint8_t DefaultColour = 0xff;
+enum LookAttribute : std::uint8_t { Bold = 1, Dim = 2, Reverse = 4, Acs = 8 };
+
+// One cell as the terminal shows it, with what a person cannot see left
+// out: a blank has no foreground colour and no weight.
+struct Look {
+  char32_t glyph = U' ';  // Unicode; with Acs a character of the line-drawing set
+  std::uint8_t fg = DefaultColour, bg = DefaultColour;
+  std::uint8_t attributes = 0;
+  friend bool operator==(const Look&, const Look&) = default;
+};
+
+// How this terminal shows a cell of the model. A block is a blank on the
+// block's colour, so that no font can leave a gap; where that colour cannot
+// be a background, the glyph on the nearest colour that can.
+Look LookOf(const Cell& cell, const TermCaps& caps);
+
+class Renderer {
+ public:
+  explicit Renderer(TermCaps caps);
+
+  const TermCaps& Caps() const { return caps_; }
+  // The terminal now has this size and shows nothing known.
+  void Resize(int rows, int columns);
+  // The bytes that make the terminal show `model` in its top left corner,
+  // white on black beyond it. Afterwards the cursor stands anywhere.
+  std::string Draw(const ScreenModel& model);
+  // The bytes that put the cursor at (row, column) with the colours of the
+  // model's cell there ready, for the key that will most likely be echoed
+  // there.
+  std::string Settle(const ScreenModel& model, int row, int column);
+  // What the terminal shows at (row, column), counted from 1.
+  const Look& Shown(int row, int column) const;
+
+  // What the terminal shows and where its cursor and pen stand.
+  struct Canvas {
+    int rows = 0, columns = 0;
+    std::vector<Look> cells;
+    Look pen;
+    bool penKnown = false;
+    int acs = -1;             // the line-drawing set: 1 chosen, 0 not, -1 not known
+    int row = 0, column = 0;  // 0: not known
+    std::string out;
+  };
+
+ private:
+  TermCaps caps_;
+  Canvas canvas_;
+};
+
+}  // namespace qth

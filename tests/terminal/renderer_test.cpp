@@ -1,0 +1,418 @@
+// The renderer checked by what its bytes make a terminal show: a small
+// emulator reads them as a terminal of each kind would, erasing with the
+// background colour only where the entry says the terminal does.
+#include "renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "scripted_terminal.h"
+#include "shell.h"
+
+namespace qth {
+
+void PrintTo(const Look& look, std::ostream* os) {
+  *os << "U+" << std::hex << static_cast<std::uint32_t>(look.glyph) << std::dec << " "
+      << int(look.fg) << "/" << int(look.bg) << " attributes " << int(look.attributes);
+}
+
+namespace {
+
+TermCaps CapsFor(const std::string& term, bool utf8) {
+  std::optional<TermCaps> caps = ReadTermCaps(term, utf8, -1);
+  EXPECT_TRUE(caps.has_value()) << "no terminfo entry for " << term;
+  return caps.value_or(TermCaps{});
+}
+
+// A terminal that knows the sequences the terminfo entries here use for
+// what the renderer asks of them. Anything else fails the test.
+class Emulator {
+ public:
+  Emulator(const TermCaps& caps, int rows, int columns)
+      : caps_(caps), rows_(rows), columns_(columns) {
+    Cell unknown;
+    unknown.glyph = U'#';  // what was there before: never what a model shows
+    cells_.assign(static_cast<std::size_t>(rows * columns), unknown);
+  }
+
+  void Feed(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) i = Step(bytes, i);
+  }
+
+  // The cell as a person sees it, in the renderer's terms.
+  Look At(int row, int column) const {
+    const Cell& cell = cells_[Index(row, column)];
+    Look look{cell.glyph, cell.fg, cell.bg, cell.attributes};
+    if (look.glyph == U' ' && !(look.attributes & Reverse)) {
+      look.fg = 0;
+      look.attributes = 0;
+    }
+    return look;
+  }
+  int Row() const { return row_; }
+  int Column() const { return column_; }
+  bool Scrolled() const { return scrolled_; }
+
+ private:
+  struct Cell {
+    char32_t glyph = U' ';
+    std::uint8_t fg = DefaultColour, bg = DefaultColour, attributes = 0;
+  };
+
+  std::size_t Index(int row, int column) const {
+    return static_cast<std::size_t>((row - 1) * columns_ + column - 1);
+  }
+
+  std::size_t Step(std::string_view bytes, std::size_t i) {
+    auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte == 0x1b) return Escape(bytes, i);
+    if (byte == '\r') {
+      column_ = 1;
+      pending_ = false;
+      return i + 1;
+    }
+    if (byte == 0x0e || byte == 0x0f) {
+      shifted_ = byte == 0x0e;
+      return i + 1;
+    }
+    if (byte < 0x20 || byte == 0x7f) {
+      ADD_FAILURE() << "control character " << int(byte) << " sent";
+      return i + 1;
+    }
+    char32_t code = byte;
+    std::size_t length = 1;
+    if (caps_.utf8 && byte >= 0x80) {
+      length = byte >= 0xe0 ? 3 : 2;
+      code = byte & (length == 3 ? 0x0f : 0x1f);
+      for (std::size_t k = 1; k < length; ++k) code = (code << 6) | (bytes[i + k] & 0x3f);
+    }
+    Print(code);
+    return i + length;
+  }
+
+  void Print(char32_t code) {
+    if (pending_) Wrap();
+    Cell& cell = cells_[Index(row_, column_)];
+    cell = pen_;
+    cell.glyph = code;
+    if ((shifted_ ? g1Graphics_ : g0Graphics_)) cell.attributes |= Acs;
+    last_ = code;
+    if (column_ < columns_) {
+      ++column_;
+    } else if (caps_.xenl) {
+      pending_ = true;
+    } else if (caps_.am) {
+      Wrap();
+    }
+  }
+
+  void Wrap() {
+    pending_ = false;
+    column_ = 1;
+    if (row_ == rows_)
+      scrolled_ = true;
+    else
+      ++row_;
+  }
+
+  void Erase(int row, int from, int to) {
+    Cell blank;
+    if (caps_.bce) blank.bg = pen_.bg;
+    for (int c = from; c <= to; ++c) cells_[Index(row, c)] = blank;
+  }
+
+  std::size_t Escape(std::string_view bytes, std::size_t i) {
+    if (i + 2 < bytes.size() + 1 && (bytes[i + 1] == '(' || bytes[i + 1] == ')')) {
+      bool graphics = bytes[i + 2] == '0';
+      (bytes[i + 1] == '(' ? g0Graphics_ : g1Graphics_) = graphics;
+      return i + 3;
+    }
+    if (bytes[i + 1] != '[') {
+      ADD_FAILURE() << "unknown escape " << bytes.substr(i, 4);
+      return i + 2;
+    }
+    std::size_t end = i + 2;
+    bool privateMode = end < bytes.size() && bytes[end] == '?';
+    std::vector<int> p;
+    std::string number;
+    for (; end < bytes.size() && !std::isalpha(static_cast<unsigned char>(bytes[end])); ++end) {
+      if (bytes[end] == ';') {
+        p.push_back(number.empty() ? 0 : std::stoi(number));
+        number.clear();
+      } else if (std::isdigit(static_cast<unsigned char>(bytes[end]))) {
+        number += bytes[end];
+      }
+    }
+    p.push_back(number.empty() ? 0 : std::stoi(number));
+    Control(privateMode, bytes[end], p, bytes.substr(i, end + 1 - i));
+    return end + 1;
+  }
+
+  void Control(bool privateMode, char final, const std::vector<int>& p, std::string_view text) {
+    int n = std::max(p[0], 1);
+    if (privateMode || final == 't') return;  // screen switches and window reports
+    if (final != 'm' && final != 'K' && final != 'X' && final != 'J' && final != 'b')
+      pending_ = false;
+    switch (final) {
+      case 'H':
+        row_ = std::clamp(n, 1, rows_);
+        column_ = std::clamp(p.size() > 1 ? std::max(p[1], 1) : 1, 1, columns_);
+        break;
+      case 'd':
+        row_ = std::clamp(n, 1, rows_);
+        break;
+      case 'G':
+        column_ = std::clamp(n, 1, columns_);
+        break;
+      case 'A':
+        row_ = std::max(row_ - n, 1);
+        break;
+      case 'B':
+        row_ = std::min(row_ + n, rows_);
+        break;
+      case 'C':
+        column_ = std::min(column_ + n, columns_);
+        break;
+      case 'D':
+        column_ = std::max(column_ - n, 1);
+        break;
+      case 'K':
+        EXPECT_EQ(p[0], 0) << text;
+        Erase(row_, column_, columns_);
+        break;
+      case 'X':
+        Erase(row_, column_, std::min(column_ + n - 1, columns_));
+        break;
+      case 'J':
+        Erase(row_, p[0] == 2 ? 1 : column_, columns_);
+        for (int r = p[0] == 2 ? 1 : row_ + 1; r <= rows_; ++r) Erase(r, 1, columns_);
+        break;
+      case 'b':
+        for (int k = 0; k < n; ++k) Print(last_);
+        break;
+      case 'm':
+        Sgr(p);
+        break;
+      default:
+        ADD_FAILURE() << "unknown control sequence " << text;
+    }
+  }
+
+  void Sgr(const std::vector<int>& p) {
+    for (std::size_t k = 0; k < p.size(); ++k) {
+      int v = p[k];
+      if (v == 0) pen_ = Cell{};
+      if (v == 1) pen_.attributes |= Bold;
+      if (v == 2) pen_.attributes |= Dim;
+      if (v == 7) pen_.attributes |= Reverse;
+      if (v >= 30 && v <= 37) pen_.fg = static_cast<std::uint8_t>(v - 30);
+      if (v >= 90 && v <= 97) pen_.fg = static_cast<std::uint8_t>(v - 90 + 8);
+      if (v >= 40 && v <= 47) pen_.bg = static_cast<std::uint8_t>(v - 40);
+      if (v >= 100 && v <= 107) pen_.bg = static_cast<std::uint8_t>(v - 100 + 8);
+      if (v == 39) pen_.fg = DefaultColour;
+      if (v == 49) pen_.bg = DefaultColour;
+      if ((v == 38 || v == 48) && k + 2 < p.size() && p[k + 1] == 5) {
+        (v == 38 ? pen_.fg : pen_.bg) = static_cast<std::uint8_t>(p[k + 2]);
+        k += 2;
+      }
+    }
+  }
+
+  const TermCaps& caps_;
+  int rows_, columns_;
+  std::vector<Cell> cells_;
+  Cell pen_;
+  int row_ = 1, column_ = 1;
+  bool pending_ = false, scrolled_ = false;
+  bool g0Graphics_ = false, g1Graphics_ = false, shifted_ = false;
+  char32_t last_ = U' ';
+};
+
+// Every screen the program shows in a session: the menu, a refused key,
+// the three information pages, option 3 to a distance result, the menu
+// again and the exit sweep.
+const std::vector<ScreenModel>& SessionFrames() {
+  static const std::vector<ScreenModel> frames = [] {
+    ScriptedTerminal term;
+    Console console(term);
+    term.RecordFrames();
+    term.Type("76xxx3");
+    term.Type("37\r48\r0\rS144\r58\r0\rE");
+    term.Type("51\r30\r0\rN0\r0\r0\rEx");
+    term.PressEsc();
+    auto dir =
+        std::filesystem::temp_directory_path() /
+        ("qth-renderer-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(dir);
+    RunProgram(console, dir / "QTHGR30.DAT");
+    std::filesystem::remove_all(dir);
+    return term.Frames();
+  }();
+  return frames;
+}
+
+Look Expected(const ScreenModel& model, const TermCaps& caps, int row, int column) {
+  if (row > ScreenRows || column > ScreenColumns) return LookOf(Cell{}, caps);
+  return LookOf(model.At(row, column), caps);
+}
+
+bool LooksTheSame(const ScreenModel& a, const ScreenModel& b, const TermCaps& caps) {
+  for (int row = 1; row <= ScreenRows; ++row)
+    for (int column = 1; column <= ScreenColumns; ++column)
+      if (LookOf(a.At(row, column), caps) != LookOf(b.At(row, column), caps)) return false;
+  return true;
+}
+
+struct Kind {
+  const char* term;
+  bool utf8;
+  int rows, columns;
+};
+
+// A terminal that wraps as soon as its last column is written scrolls when
+// its bottom right cell is: that cell is left as it is.
+bool BottomRightScrolls(const TermCaps& caps, const Kind& kind, int row, int column) {
+  return caps.am && !caps.xenl && row == kind.rows && column == kind.columns;
+}
+
+class RendererOnTerminal : public ::testing::TestWithParam<Kind> {};
+
+// Each frame is drawn on what the one before left; the terminal must show
+// it cell for cell, a frame that looks like the one before costs nothing,
+// and the cursor ends where it is sent.
+TEST_P(RendererOnTerminal, ShowsEveryFrameOfASession) {
+  const Kind kind = GetParam();
+  const TermCaps caps = CapsFor(kind.term, kind.utf8);
+  Renderer renderer(caps);
+  renderer.Resize(kind.rows, kind.columns);
+  Emulator terminal(caps, kind.rows, kind.columns);
+  const auto& frames = SessionFrames();
+  ASSERT_GT(frames.size(), 100u);
+  const ScreenModel* before = nullptr;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    std::string bytes = renderer.Draw(frames[i]);
+    if (before && LooksTheSame(*before, frames[i], caps)) {
+      EXPECT_EQ(bytes, "") << "frame " << i << " looks as before";
+    }
+    terminal.Feed(bytes);
+    for (int row = 1; row <= kind.rows; ++row)
+      for (int column = 1; column <= kind.columns; ++column)
+        if (!BottomRightScrolls(caps, kind, row, column)) {
+          ASSERT_EQ(terminal.At(row, column), Expected(frames[i], caps, row, column))
+              << "frame " << i << " row " << row << " column " << column;
+        }
+    int row = 5 + static_cast<int>(i % 19), column = 1 + static_cast<int>(i * 7 % 80);
+    terminal.Feed(renderer.Settle(frames[i], row, column));
+    ASSERT_EQ(terminal.Row(), row);
+    ASSERT_EQ(terminal.Column(), column);
+    before = &frames[i];
+  }
+  EXPECT_FALSE(terminal.Scrolled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, RendererOnTerminal,
+    ::testing::Values(Kind{"xterm-256color", true, 25, 80}, Kind{"xterm-256color", false, 25, 80},
+                      Kind{"xterm-256color", true, 30, 100}, Kind{"tmux-256color", true, 25, 80},
+                      Kind{"tmux-256color", true, 30, 100}, Kind{"screen", true, 25, 80},
+                      Kind{"screen", false, 24, 80}, Kind{"linux", true, 25, 80},
+                      Kind{"linux", false, 30, 100}, Kind{"xterm", true, 25, 80},
+                      Kind{"rxvt", true, 25, 80}, Kind{"ansi", true, 25, 80},
+                      Kind{"vt100", true, 25, 80}),
+    [](const auto& info) {
+      std::string name = std::string(info.param.term) + (info.param.utf8 ? "_utf8_" : "_ascii_") +
+                         std::to_string(info.param.columns) + "x" + std::to_string(info.param.rows);
+      for (char& ch : name)
+        if (ch == '-') ch = '_';
+      return name;
+    });
+
+Cell Of(char ch, int fg, int bg) {
+  return Cell{ch, static_cast<std::uint8_t>(fg), static_cast<std::uint8_t>(bg)};
+}
+
+struct LookCase {
+  const char* what;
+  const char* term;
+  bool utf8;
+  Cell cell;
+  Look look;
+};
+
+TEST(LookOf, ShowsEachCellAsAPersonWouldSeeIt) {
+  const LookCase cases[] = {
+      {"a block: a blank on its colour", "xterm-256color", true, Of(FullBlock, Brown, Blue),
+       Look{U' ', 0, 3, 0}},
+      {"a bright block with sixteen colours", "xterm-256color", true, Of(FullBlock, Yellow, Blue),
+       Look{U' ', 0, 11, 0}},
+      {"a bright block with eight: the glyph on its dark twin", "linux", true,
+       Of(FullBlock, Yellow, Blue), Look{0x2588, 3, 3, Bold}},
+      {"the same without UTF-8: the dark twin alone", "linux", false, Of(FullBlock, Yellow, Blue),
+       Look{U' ', 0, 3, 0}},
+      {"a block without colours: a reversed blank", "vt100", true, Of(FullBlock, Brown, Blue),
+       Look{U' ', DefaultColour, DefaultColour, Reverse}},
+      {"yellow with eight colours: bold brown", "screen", true, Of('A', Yellow, Brown),
+       Look{U'A', 3, 3, Bold}},
+      {"black on black: nothing", "xterm-256color", true, Of('A', Black, Black),
+       Look{U' ', 0, 0, 0}},
+      {"dark grey on black with eight colours: white dimmed", "linux", true,
+       Of('A', DarkGrey, Black), Look{U'A', 7, 0, Dim}},
+      {"a blank: no foreground", "xterm-256color", true, Of(' ', Yellow, Blue),
+       Look{U' ', 0, 4, 0}},
+      {"a line in UTF-8", "xterm-256color", true, Of(static_cast<char>(196), White, Blue),
+       Look{0x2500, 7, 4, 0}},
+      {"a line without: the line-drawing set", "xterm-256color", false,
+       Of(static_cast<char>(196), White, Blue), Look{U'q', 7, 4, Acs}},
+      {"a character the locale lacks", "xterm-256color", false,
+       Of(static_cast<char>(130), White, Blue), Look{U'?', 7, 4, 0}},
+  };
+  for (const LookCase& c : cases) {
+    Look look = LookOf(c.cell, CapsFor(c.term, c.utf8));
+    EXPECT_EQ(look, c.look) << c.what;
+  }
+}
+
+// A form's field as the program leaves it waiting: the cursor on the
+// first underscore, white on blue, after a bar in other colours.
+ScreenModel FieldScreen() {
+  ScreenModel model;
+  for (int row = 1; row <= 23; ++row)
+    for (int column = 1; column <= ScreenColumns; ++column)
+      model.At(row, column) = Of(' ', White, Blue);
+  for (int column = 1; column <= ScreenColumns; ++column)
+    model.At(24, column) = Of(FullBlock, Brown, Blue);
+  for (int column = 25; column < 30; ++column) model.At(11, column) = Of('_', White, Blue);
+  model.At(24, 30) = Of('X', Yellow, Brown);
+  return model;
+}
+
+TEST(Renderer, SendsADigitTypedIntoAFieldAsItsOwnByte) {
+  for (const char* term : {"xterm-256color", "tmux-256color", "screen", "linux"}) {
+    Renderer renderer(CapsFor(term, true));
+    renderer.Resize(25, 80);
+    ScreenModel model = FieldScreen();
+    renderer.Draw(model);
+    renderer.Settle(model, 11, 25);
+    model.At(11, 25).ch = '5';
+    EXPECT_EQ(renderer.Draw(model), "5") << term;
+    EXPECT_EQ(renderer.Settle(model, 11, 26), "") << term;
+  }
+}
+
+TEST(Renderer, SendsNothingForBlanksThatDifferOnlyInAnUnseenForeground) {
+  Renderer renderer(CapsFor("xterm-256color", true));
+  renderer.Resize(25, 80);
+  ScreenModel model = FieldScreen();
+  renderer.Draw(model);
+  for (int column = 1; column <= ScreenColumns; ++column) model.At(5, column).fg = Yellow;
+  model.At(24, 3) = Of(FullBlock, Brown, Black);  // a block's own background is hidden
+  EXPECT_EQ(renderer.Draw(model), "");
+}
+
+}  // namespace
+}  // namespace qth
