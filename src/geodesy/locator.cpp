@@ -15,12 +15,47 @@ std::size_t LevelsOf(std::size_t length) {
   return length / 2;
 }
 
-// The quotients are formed in extended precision so that an offset a hair
-// below a cell boundary never rounds up onto it. The last level's remainder
-// is not needed, and its digit is rounded down rather than truncated.
+// Every step is a whole number of eighths of a second of arc, so below this
+// offset every whole number of steps up to the offset plus one step needs
+// fewer than 53 bits and is exact in double.
+constexpr double kShortQuotientLimit = 0x1p40;
+constexpr double kStepGrain = 8;
+constexpr bool StepsAreWholeEighths() {
+  for (const LocatorLevel& level : LocatorLevels)
+    for (double step : {level.lonStep, level.latStep})
+      if (step * kStepGrain != static_cast<double>(static_cast<long>(step * kStepGrain)))
+        return false;
+  return true;
+}
+static_assert(StepsAreWholeEighths());
+
+// The whole cells of `step` in `offset`, for 0 <= offset < kShortQuotientLimit.
+// The extended quotient below never lands on a whole number it should fall
+// short of: a double offset off a whole multiple of the step misses it by at
+// least an eighth of a second or a unit in its last place, far more than an
+// extended rounding moves the quotient; so it gives floor(offset / step).
+// The double quotient may round up onto the next whole number k when the
+// true quotient lies just below it, never down past one (rounding keeps the
+// order, and whole numbers are representable), and k * step is exact: one
+// comparison settles it. With today's steps no offset is known that the
+// comparison corrects; it keeps the cells exact whatever the steps.
+double WholeCells(double offset, double step) {
+  const double cells = std::floor(offset / step);
+  return cells * step > offset ? cells - 1 : cells;
+}
+
+// The quotients are formed so that an offset a hair below a cell boundary
+// never rounds up onto it: exactly in the grid's range, in extended
+// precision elsewhere. The last level's remainder is not needed, and its
+// digit is rounded down rather than truncated.
 float CellDigit(double& offset, double step, bool last) {
-  const long double quotient = static_cast<long double>(offset) / step;
-  const float digit = static_cast<float>(last ? std::floor(quotient) : std::trunc(quotient));
+  float digit = 0;
+  if (offset >= 0 && offset < kShortQuotientLimit) {
+    digit = static_cast<float>(WholeCells(offset, step));
+  } else {
+    const long double quotient = static_cast<long double>(offset) / step;
+    digit = static_cast<float>(last ? std::floor(quotient) : std::trunc(quotient));
+  }
   if (!last) offset -= digit * step;
   return digit;
 }
