@@ -82,11 +82,16 @@ float SingleValue(std::string_view digits, NumberRoutes routes) {
 // limits are checked first, so the whole digits are few once leading zeros
 // are passed.
 ExactUnits ExactPart(const PartText& part) {
+  static constexpr auto Scales = [] {
+    std::array<ExactUnits, ExactDecimalPlaces + 1> scales{};
+    for (int places = 0; places <= ExactDecimalPlaces; ++places)
+      scales[static_cast<std::size_t>(places)] = PowerOfTen(ExactDecimalPlaces - places);
+    return scales;
+  }();
   ExactUnits value = 0;
   for (char ch : part.digits)
     if (ch != '.') value = value * 10 + static_cast<ExactUnits>(ch - '0');
-  for (std::size_t i = part.decimals; i < ExactDecimalPlaces; ++i) value *= 10;
-  return value;
+  return value * Scales[part.decimals];
 }
 
 ExactUnits ExactArcSeconds(float degrees, float minutes) {
