@@ -60,9 +60,9 @@ TEST(PositionToLocator, EveryPositionTheFormDeliversHasAValidLocator) {
     }
 }
 
-// The locator with every quotient formed in extended precision and
-// truncated, as it was worked before the exact double quotient: the
-// yardstick the double quotient is held to.
+// The locator level by level, each quotient formed in extended precision
+// and truncated: the yardstick that the count of whole finest cells is held
+// to.
 std::string ExtendedQuotientLocator(const Position& position, int length) {
   ArcSeconds lon = position.lon;
   if (lon > 648000) lon = static_cast<double>(static_cast<long double>(lon) - 1296000);
@@ -107,7 +107,7 @@ std::vector<double> EdgesAndNeighbours(double halfRange, ArcSeconds LocatorLevel
   return values;
 }
 
-TEST(PositionToLocator, DoubleQuotientsGiveTheExtendedQuotientsLetters) {
+TEST(PositionToLocator, WholeFinestCellsGiveTheLettersOfLevelByLevelQuotients) {
   std::mt19937_64 rng(20260919);
   std::vector<Position> positions;
   const std::vector<double> lats = EdgesAndNeighbours(324000, &LocatorLevel::latStep, rng, 400);
