@@ -287,6 +287,9 @@ int RunBatch(const Options& options, std::istream& in, std::ostream& out, std::o
       AnswerQuery(context, words, line);
     } catch (const CommandError& error) {
       failed = true;
+      // The results before it go out first, so that output and messages
+      // sent to one place stay in order.
+      writer.Flush();
       WriteMessage(err, "line " + std::to_string(number) + ": " + error.message);
       line.clear();
       AppendErrorLine(options.format, number, error.message, line);
