@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstring>
 #include <istream>
 #include <ostream>
 #include <vector>
@@ -148,51 +150,112 @@ Invocation ReadInvocation(int argc, const char* const* argv) {
   return invocation;
 }
 
+// Results gathered and written in blocks of about this size.
+constexpr std::size_t OutputBlock = 64 * 1024;
+// Input taken from the stream's buffer in pieces of at most this size.
+constexpr std::size_t InputBlock = 64 * 1024;
+
+// The batch's results, gathered and written in blocks rather than line by
+// line.
+class BlockWriter {
+ public:
+  explicit BlockWriter(std::ostream& out) : out_(out) { pending_.reserve(OutputBlock + 256); }
+  // The line and its line end; false once the output has failed.
+  bool Line(std::string_view line) {
+    pending_.append(line).append(1, '\n');
+    if (pending_.size() >= OutputBlock) WritePending();
+    return static_cast<bool>(out_);
+  }
+  // Everything so far, on its way out at once.
+  void Flush() {
+    WritePending();
+    out_.flush();
+  }
+
+ private:
+  void WritePending() {
+    out_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+    pending_.clear();
+  }
+
+  std::ostream& out_;
+  std::string pending_;
+};
+
 // Lines from a stream, holding no more than MostLineLength of any. Before a
 // read that may have to wait, the results so far go out: a batch fed by
 // hand answers each line as it comes, one fed from a file writes in blocks.
 class LineReader {
  public:
-  LineReader(std::istream& in, std::ostream& out) : in_(in.rdbuf()), out_(out) {}
+  LineReader(std::istream& in, BlockWriter& out) : in_(in.rdbuf()), out_(out) {}
 
   // False at the end of the input. A line cut short is flagged.
   bool Next(std::string& text, bool& tooLong) {
     text.clear();
     tooLong = false;
-    int ch = Get();
-    if (ch == Eof) return false;
-    for (; ch != Eof && ch != '\n'; ch = Get()) {
-      if (text.size() < MostLineLength) {
-        text += static_cast<char>(ch);
-      } else {
-        tooLong = true;
+    bool any = false;
+    for (;;) {
+      if (next_ == end_ && !Refill()) break;
+      any = true;
+      const auto* newline = static_cast<const char*>(std::memchr(next_, '\n', end_ - next_));
+      const char* stop = newline != nullptr ? newline : end_;
+      Keep(text, next_, static_cast<std::size_t>(stop - next_), tooLong);
+      next_ = stop;
+      if (newline != nullptr) {
+        ++next_;
+        break;
       }
     }
     if (!text.empty() && text.back() == '\r') text.pop_back();
-    return true;
+    return any;
   }
 
  private:
-  static constexpr int Eof = std::char_traits<char>::eof();
-  int Get() {
-    if (!in_) return Eof;
-    if (in_->in_avail() <= 0) out_.flush();
-    return in_->sbumpc();
+  static void Keep(std::string& text, const char* from, std::size_t count, bool& tooLong) {
+    const std::size_t room = MostLineLength - std::min(text.size(), MostLineLength);
+    if (count > room) tooLong = true;
+    text.append(from, std::min(count, room));
+  }
+
+  // What the stream holds now, or, when that is nothing, what one read
+  // brings once the results so far are out. False at the end of the input.
+  bool Refill() {
+    if (in_ == nullptr) return false;
+    std::streamsize ready = in_->in_avail();
+    if (ready <= 0) {
+      out_.Flush();
+      if (in_->sgetc() == std::char_traits<char>::eof()) return false;
+      ready = std::max<std::streamsize>(in_->in_avail(), 1);
+    }
+    const auto count =
+        static_cast<std::streamsize>(std::min(static_cast<std::size_t>(ready), buffer_.size()));
+    next_ = buffer_.data();
+    end_ = next_ + in_->sgetn(buffer_.data(), count);
+    return next_ != end_;
   }
 
   std::streambuf* in_;
-  std::ostream& out_;
+  BlockWriter& out_;
+  std::vector<char> buffer_ = std::vector<char>(InputBlock);
+  const char* next_ = nullptr;
+  const char* end_ = nullptr;
 };
+
+bool IsBlank(char ch) {
+  return ch == ' ' || ch == '\t';
+}
 
 void SplitWords(std::string_view text, std::vector<std::string_view>& words) {
   words.clear();
   std::size_t i = 0;
-  for (;;) {
-    i = text.find_first_not_of(" \t", i);
-    if (i == std::string_view::npos) return;
-    const std::size_t end = std::min(text.find_first_of(" \t", i), text.size());
-    words.push_back(text.substr(i, end - i));
-    i = end;
+  while (i < text.size()) {
+    if (IsBlank(text[i])) {
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    while (i < text.size() && !IsBlank(text[i])) ++i;
+    words.push_back(text.substr(start, i - start));
   }
 }
 
@@ -210,7 +273,8 @@ bool Written(std::ostream& out, std::ostream& err) {
 int RunBatch(const Options& options, std::istream& in, std::ostream& out, std::ostream& err) {
   if (options.format == Format::Tsv) out << TsvHeader(options.command) << '\n';
   QueryContext context(options);
-  LineReader reader(in, out);
+  BlockWriter writer(out);
+  LineReader reader(in, writer);
   std::string text, line;
   std::vector<std::string_view> words;
   bool tooLong = false, failed = false;
@@ -223,14 +287,16 @@ int RunBatch(const Options& options, std::istream& in, std::ostream& out, std::o
       AnswerQuery(context, words, line);
     } catch (const CommandError& error) {
       failed = true;
+      // The results before it go out first, so that output and messages
+      // sent to one place stay in order.
+      writer.Flush();
       WriteMessage(err, "line " + std::to_string(number) + ": " + error.message);
       line.clear();
       AppendErrorLine(options.format, number, error.message, line);
     }
-    line += '\n';
-    out.write(line.data(), static_cast<std::streamsize>(line.size()));
-    if (!out) break;
+    if (!writer.Line(line)) break;
   }
+  writer.Flush();
   if (!Written(out, err)) return QueryStatus;
   return failed ? QueryStatus : 0;
 }

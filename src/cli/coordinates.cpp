@@ -41,30 +41,31 @@ bool IsDigit(char ch) {
   FailQuery(Quoted(argument).append(": ").append(what));
 }
 
-// One of the degrees, minutes and seconds as written.
+// One of the degrees, minutes and seconds as written. Filled in whole by
+// ReadPlainDecimal, and left without initial values since a coordinate
+// holds three of them and is read four times a line in a batch.
 struct PartText {
   std::string_view digits;
-  bool point = false;
-  std::size_t decimals = 0;
+  bool point;
+  std::size_t decimals;
 };
 
 // Digits with at most one decimal point, at least one digit.
-std::optional<PartText> PlainDecimal(std::string_view text) {
-  PartText part{text};
+bool ReadPlainDecimal(std::string_view text, PartText& part) {
+  part = {text, false, 0};
   std::size_t digits = 0;
   for (char ch : text) {
     if (ch == '.') {
-      if (part.point) return std::nullopt;
+      if (part.point) return false;
       part.point = true;
     } else if (IsDigit(ch)) {
       ++digits;
       if (part.point) ++part.decimals;
     } else {
-      return std::nullopt;
+      return false;
     }
   }
-  if (digits == 0) return std::nullopt;
-  return part;
+  return digits > 0;
 }
 
 // The value the entry form would hold for these digits: the decimal value
@@ -82,11 +83,16 @@ float SingleValue(std::string_view digits, NumberRoutes routes) {
 // limits are checked first, so the whole digits are few once leading zeros
 // are passed.
 ExactUnits ExactPart(const PartText& part) {
+  static constexpr auto Scales = [] {
+    std::array<ExactUnits, ExactDecimalPlaces + 1> scales{};
+    for (int places = 0; places <= ExactDecimalPlaces; ++places)
+      scales[static_cast<std::size_t>(places)] = PowerOfTen(ExactDecimalPlaces - places);
+    return scales;
+  }();
   ExactUnits value = 0;
   for (char ch : part.digits)
     if (ch != '.') value = value * 10 + static_cast<ExactUnits>(ch - '0');
-  for (std::size_t i = part.decimals; i < ExactDecimalPlaces; ++i) value *= 10;
-  return value;
+  return value * Scales[part.decimals];
 }
 
 ExactUnits ExactArcSeconds(float degrees, float minutes) {
@@ -127,13 +133,12 @@ Parts SplitParts(std::string_view body, std::string_view argument) {
     const std::string_view text = body.substr(0, colon);
     const char* name = PartNames[static_cast<std::size_t>(parts.count)];
     if (text.empty()) FailArgument(argument, std::string("the ") + name + " are missing");
-    const std::optional<PartText> part = PlainDecimal(text);
-    if (!part)
+    PartText& part = parts.part[static_cast<std::size_t>(parts.count++)];
+    if (!ReadPlainDecimal(text, part))
       FailArgument(argument, std::string("the ") + name +
                                  " are not a plain decimal number (digits, at most one point)");
-    if (part->decimals > ExactDecimalPlaces)
+    if (part.decimals > ExactDecimalPlaces)
       FailArgument(argument, std::string("the ") + name + " have more than 20 decimal places");
-    parts.part[static_cast<std::size_t>(parts.count++)] = *part;
     if (colon == std::string_view::npos) break;
     body.remove_prefix(colon + 1);
   }

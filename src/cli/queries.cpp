@@ -87,10 +87,10 @@ std::string_view WithoutBlanks(const std::string& text) {
   return view;
 }
 
-std::string Masked(float value, int digitPositions, NumberRoutes routes) {
-  const std::string masked = routes.shortRoutes ? MaskedNumber(value, digitPositions)
-                                                : MaskedNumberByExpansion(value, digitPositions);
-  return std::string(WithoutBlanks(masked));
+// A result through its mask, without the blanks that align it.
+void AppendMasked(float value, int digitPositions, NumberRoutes routes, std::string& line) {
+  if (routes.shortRoutes) return AppendMaskedNumber(value, digitPositions, line);
+  line += WithoutBlanks(MaskedNumberByExpansion(value, digitPositions));
 }
 
 // Signed decimal degrees to six places, rounded half away from zero, without
@@ -122,21 +122,30 @@ class Fields {
  public:
   Fields(Format format, std::string& line) : format_(format), line_(line) {}
   void Add(const char* key, std::string_view value, bool quoted) {
-    if (format_ == Format::Tsv) {
-      if (count_++ > 0) line_ += '\t';
-      line_ += value;
-      return;
-    }
-    line_.append(count_++ > 0 ? ", \"" : "{\"").append(key).append("\": ");
+    Key(key);
+    quoted = quoted && format_ == Format::Json;
     if (quoted) line_ += '"';
     line_ += value;
     if (quoted) line_ += '"';
+  }
+  void AddMasked(const char* key, float value, int digitPositions, NumberRoutes routes) {
+    Key(key);
+    AppendMasked(value, digitPositions, routes, line_);
   }
   void Close() {
     if (format_ == Format::Json) line_ += '}';
   }
 
  private:
+  // What goes before a field's value.
+  void Key(const char* key) {
+    if (format_ == Format::Tsv) {
+      if (count_++ > 0) line_ += '\t';
+      return;
+    }
+    line_.append(count_++ > 0 ? ", \"" : "{\"").append(key).append("\": ");
+  }
+
   Format format_;
   std::string& line_;
   int count_ = 0;
@@ -190,21 +199,23 @@ void AnswerPosition(QueryContext& context, Words& words, std::string& line) {
 
 void AppendPath(const Options& options, const Place& from, const Place& to, const PathResult& path,
                 std::string& line) {
-  const std::string shortPath = Masked(path.shortPath, PathDigitPositions, options.routes);
-  const std::string longPath = Masked(path.longPath, PathDigitPositions, options.routes);
-  const std::string bearing = Masked(path.bearing, BearingDigitPositions, options.routes);
+  const NumberRoutes routes = options.routes;
   if (options.format == Format::Text) {
     line.append(from.locator).append(" to ").append(to.locator).append(": short path ");
-    line.append(shortPath).append(" km, long path ").append(longPath).append(" km, bearing ");
-    line.append(bearing).append(" degrees");
+    AppendMasked(path.shortPath, PathDigitPositions, routes, line);
+    line.append(" km, long path ");
+    AppendMasked(path.longPath, PathDigitPositions, routes, line);
+    line.append(" km, bearing ");
+    AppendMasked(path.bearing, BearingDigitPositions, routes, line);
+    line.append(" degrees");
     return;
   }
   Fields fields(options.format, line);
   fields.Add("from_locator", from.locator, true);
   fields.Add("to_locator", to.locator, true);
-  fields.Add("short_path_km", shortPath, false);
-  fields.Add("long_path_km", longPath, false);
-  fields.Add("bearing_deg", bearing, false);
+  fields.AddMasked("short_path_km", path.shortPath, PathDigitPositions, routes);
+  fields.AddMasked("long_path_km", path.longPath, PathDigitPositions, routes);
+  fields.AddMasked("bearing_deg", path.bearing, BearingDigitPositions, routes);
   fields.Close();
 }
 

@@ -1,5 +1,6 @@
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "geodesy.h"
 
@@ -15,14 +16,82 @@ std::size_t LevelsOf(std::size_t length) {
   return length / 2;
 }
 
-// The quotients are formed in extended precision so that an offset a hair
-// below a cell boundary never rounds up onto it. The last level's remainder
-// is not needed, and its digit is rounded down rather than truncated.
+// Level by level, for offsets outside the cell route below (no entry gives
+// one). The quotients are formed in extended precision so that an offset a
+// hair below a cell boundary never rounds up onto it. The last level's
+// remainder is not needed, and its digit is rounded down rather than
+// truncated.
 float CellDigit(double& offset, double step, bool last) {
   const long double quotient = static_cast<long double>(offset) / step;
   const float digit = static_cast<float>(last ? std::floor(quotient) : std::trunc(quotient));
   if (!last) offset -= digit * step;
   return digit;
+}
+
+// Offsets from the grid's south-west corner below this are worked in whole
+// cells of the finest level asked for: their number fits 32 bits, and that
+// number of steps fewer than 53 bits of eighths of a second.
+constexpr double kCellRouteLimit = 0x1p30;
+constexpr double kStepGrain = 8;  // every step is a whole number of eighths of a second
+
+// Each level's cells are whole cells of the next, and whole eighths of a
+// second of arc.
+constexpr bool LevelsNest() {
+  for (std::size_t i = 0; i < LocatorLevels.size(); ++i) {
+    const LocatorLevel& level = LocatorLevels[i];
+    for (double step : {level.lonStep, level.latStep})
+      if (step * kStepGrain != static_cast<double>(static_cast<long>(step * kStepGrain)))
+        return false;
+    if (i + 1 == LocatorLevels.size()) break;
+    const LocatorLevel& next = LocatorLevels[i + 1];
+    if (level.lonStep != next.lonStep * next.digits || level.latStep != next.latStep * next.digits)
+      return false;
+  }
+  return true;
+}
+static_assert(LevelsNest());
+
+bool InCellRoute(double offset) {
+  return offset >= 0 && offset < kCellRouteLimit;
+}
+
+// floor(offset / step) for an offset in the cell route. The double quotient
+// may round up onto the next whole number k when the true quotient lies just
+// below it, never down past one (rounding keeps the order, and whole numbers
+// are representable); k * step is exact, so one comparison settles it.
+std::uint32_t WholeCells(double offset, double step) {
+  const auto cells = static_cast<std::uint32_t>(offset / step);
+  return static_cast<double>(cells) * step > offset ? cells - 1 : cells;
+}
+
+// The digits of every level, the coarsest first, from the number of whole
+// cells of the finest one: the digits CellDigit gives level by level. Its
+// digit is the floor of the true quotient (an offset off a whole number of
+// steps misses it by at least the smaller of an eighth of a second and a
+// unit in the offset's last place, far more than an extended rounding moves
+// the quotient); the remainder it leaves is exact (k >= 1 steps taken away
+// are at least half the offset); and as the cells nest, the floors level by
+// level are the digits of the floor at the finest.
+void CellDigits(std::uint32_t cells, std::size_t levels, int (&digits)[LocatorLevels.size()]) {
+  for (std::size_t i = levels; i-- > 1;) {
+    const auto radix = static_cast<std::uint32_t>(LocatorLevels[i].digits);
+    digits[i] = static_cast<int>(cells % radix);
+    cells /= radix;
+  }
+  digits[0] = static_cast<int>(cells);
+}
+
+std::string LocatorByCells(double x, double y, std::size_t levels) {
+  const LocatorLevel& finest = LocatorLevels[levels - 1];
+  int lon[LocatorLevels.size()], lat[LocatorLevels.size()];
+  CellDigits(WholeCells(x, finest.lonStep), levels, lon);
+  CellDigits(WholeCells(y, finest.latStep), levels, lat);
+  char text[2 * LocatorLevels.size()];
+  for (std::size_t i = 0; i < levels; ++i) {
+    text[2 * i] = static_cast<char>(LocatorLevels[i].base + lon[i]);
+    text[2 * i + 1] = static_cast<char>(LocatorLevels[i].base + lat[i]);
+  }
+  return std::string(text, 2 * levels);
 }
 
 // A longitude past 180 degrees (the entry form allows 180 degrees with
@@ -79,6 +148,8 @@ std::string PositionToLocator(const Position& position, int length) {
   if (position.lat == kQuarterTurn) y -= 1;
 
   const std::size_t levels = LevelsOf(static_cast<std::size_t>(length));
+  if (levels >= 1 && levels <= LocatorLevels.size() && InCellRoute(x) && InCellRoute(y))
+    return LocatorByCells(x, y, levels);
   std::string locator;
   for (std::size_t i = 0; i < levels; ++i) {
     const LocatorLevel& level = LocatorLevels[i];

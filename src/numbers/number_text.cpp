@@ -1,3 +1,4 @@
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -110,10 +111,15 @@ std::string OneDecimal(float value) {
 // floor of that sum is the exact value rounded half up to tenths, without
 // the decimal expansion.
 constexpr float ShortRouteLimit = 16777216.0f;
+// Room for the whole digits of any value below ShortRouteLimit.
+constexpr std::size_t WholeDigitsRoom = 8;
+
+std::uint32_t ShortTenths(float magnitude) {
+  return static_cast<std::uint32_t>(std::floor(static_cast<double>(magnitude) * 10 + 0.5));
+}
 
 std::string OneDecimalShort(float magnitude) {
-  const auto tenths =
-      static_cast<std::uint32_t>(std::floor(static_cast<double>(magnitude) * 10 + 0.5));
+  const std::uint32_t tenths = ShortTenths(magnitude);
   return std::to_string(tenths / 10).append(1, '.').append(1, static_cast<char>('0' + tenths % 10));
 }
 
@@ -148,6 +154,27 @@ std::string MaskedNumber(float value, int digitPositions) {
 
 std::string MaskedNumberByExpansion(float value, int digitPositions) {
   return Masked(value, digitPositions, false);
+}
+
+void AppendMaskedNumber(float value, int digitPositions, std::string& text) {
+  const bool negative = std::signbit(value) && value != 0;
+  const float magnitude = std::fabs(value);
+  if (magnitude < ShortRouteLimit) {
+    const std::uint32_t tenths = ShortTenths(magnitude);
+    char whole[WholeDigitsRoom];
+    const char* end = std::to_chars(whole, whole + sizeof whole, tenths / 10).ptr;
+    if ((negative ? 1 : 0) + (end - whole) <= digitPositions) {
+      if (negative) text += '-';
+      text.append(whole, static_cast<std::size_t>(end - whole))
+          .append(1, '.')
+          .append(1, static_cast<char>('0' + tenths % 10));
+      return;
+    }
+  }
+  const std::string masked = MaskedNumber(value, digitPositions);
+  const std::size_t first = masked.find_first_not_of(' ');
+  if (first != std::string::npos)
+    text.append(masked, first, masked.find_last_not_of(' ') + 1 - first);
 }
 
 }  // namespace qth

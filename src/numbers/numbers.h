@@ -20,5 +20,8 @@ std::string MaskedNumber(float value, int digitPositions);
 // routine that MaskedNumber takes beyond its short route; the two are held
 // against each other.
 std::string MaskedNumberByExpansion(float value, int digitPositions);
+// MaskedNumber without the blanks around it, appended to `text`; the values
+// the mask holds go straight in, with nothing built on the way.
+void AppendMaskedNumber(float value, int digitPositions, std::string& text);
 
 }  // namespace qth

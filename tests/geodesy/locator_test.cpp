@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "geodesy.h"
 
@@ -55,6 +58,75 @@ TEST(PositionToLocator, EveryPositionTheFormDeliversHasAValidLocator) {
       EXPECT_EQ(longest.substr(0, 6), locator);
       EXPECT_TRUE(InLocatorAlphabet(longest)) << lat << ", " << lon << ": " << longest;
     }
+}
+
+// The locator level by level, each quotient formed in extended precision
+// and truncated: the yardstick that the count of whole finest cells is held
+// to.
+std::string ExtendedQuotientLocator(const Position& position, int length) {
+  ArcSeconds lon = position.lon;
+  if (lon > 648000) lon = static_cast<double>(static_cast<long double>(lon) - 1296000);
+  if (lon < -648000) lon = static_cast<double>(static_cast<long double>(lon) + 1296000);
+  double x = static_cast<double>(static_cast<long double>(lon) + 648000);
+  if (lon == 648000) x -= 1;
+  double y = static_cast<double>(static_cast<long double>(position.lat) + 324000);
+  if (position.lat == 324000) y -= 1;
+  const auto digit = [](double& offset, double step, bool last) {
+    const long double quotient = static_cast<long double>(offset) / step;
+    const float d = static_cast<float>(last ? std::floor(quotient) : std::trunc(quotient));
+    if (!last) offset -= d * step;
+    return d;
+  };
+  std::string locator;
+  const auto levels = static_cast<std::size_t>(length / 2);
+  for (std::size_t i = 0; i < levels; ++i) {
+    const LocatorLevel& level = LocatorLevels[i];
+    locator +=
+        static_cast<char>(level.base + static_cast<int>(digit(x, level.lonStep, i + 1 == levels)));
+    locator +=
+        static_cast<char>(level.base + static_cast<int>(digit(y, level.latStep, i + 1 == levels)));
+  }
+  return locator;
+}
+
+// Every cell edge of every level along one axis, with the doubles and the
+// hundred-millionths of a second just either side of it.
+std::vector<double> EdgesAndNeighbours(double halfRange, ArcSeconds LocatorLevel::*step,
+                                       std::mt19937_64& rng, int perLevel) {
+  std::vector<double> values;
+  for (const LocatorLevel& level : LocatorLevels) {
+    const auto cells = static_cast<long>(2 * halfRange / (level.*step));
+    std::uniform_int_distribution<long> cell(0, cells);
+    for (int i = 0; i < perLevel; ++i) {
+      const double edge = -halfRange + static_cast<double>(cell(rng)) * (level.*step);
+      for (double value :
+           {edge, std::nextafter(edge, -1e9), std::nextafter(edge, 1e9), edge - 1e-8, edge + 1e-8})
+        values.push_back(value);
+    }
+  }
+  return values;
+}
+
+TEST(PositionToLocator, WholeFinestCellsGiveTheLettersOfLevelByLevelQuotients) {
+  std::mt19937_64 rng(20260919);
+  std::vector<Position> positions;
+  const std::vector<double> lats = EdgesAndNeighbours(324000, &LocatorLevel::latStep, rng, 400);
+  const std::vector<double> lons = EdgesAndNeighbours(648000, &LocatorLevel::lonStep, rng, 400);
+  std::uniform_real_distribution<double> anyLat(-324000, 324000), anyLon(-651599.99, 651599.99);
+  for (std::size_t i = 0; i < lats.size(); ++i) {
+    positions.push_back({lats[i], anyLon(rng)});
+    positions.push_back({anyLat(rng), lons[i % lons.size()]});
+    positions.push_back({lats[i], lons[(i * 7) % lons.size()]});
+  }
+  for (int i = 0; i < 100000; ++i) positions.push_back({anyLat(rng), anyLon(rng)});
+  // Past the poles the offsets are negative or beyond the grid, where the
+  // extended route still decides.
+  for (double lat : {-324000.5, -400000.0, -647999.0, 324000.5, 400000.0})
+    positions.push_back({lat, 1234.5});
+  for (const Position& position : positions)
+    for (int length : {4, 6, 8, 10})
+      ASSERT_EQ(PositionToLocator(position, length), ExtendedQuotientLocator(position, length))
+          << position.lat << ", " << position.lon << " at " << length;
 }
 
 struct CentreCase {

@@ -85,8 +85,22 @@ constexpr int kHalfWayTenths = 100000;
 class MaskedNumberShortRoute : public ::testing::TestWithParam<int> {};
 
 // The routes differ only in the digits; the mask around them is shared.
+// MaskedNumber with the blanks around it cut off, as AppendMaskedNumber
+// must give it.
+std::string Unpadded(const std::string& masked) {
+  const std::size_t first = masked.find_first_not_of(' ');
+  return masked.substr(first, masked.find_last_not_of(' ') + 1 - first);
+}
+
+// The text appended without its blanks is the same text.
 void ExpectBothRoutesAgree(float value, int positions = 5) {
-  ASSERT_EQ(MaskedNumber(value, positions), MaskedNumberByExpansion(value, positions))
+  const std::string masked = MaskedNumber(value, positions);
+  ASSERT_EQ(masked, MaskedNumberByExpansion(value, positions))
+      << std::hexfloat << value << " with " << positions << " places";
+  // Appended after what the text already holds, which it keeps.
+  std::string appended = "|", expected = "|";
+  AppendMaskedNumber(value, positions, appended);
+  ASSERT_EQ(appended, expected.append(Unpadded(masked)))
       << std::hexfloat << value << " with " << positions << " places";
 }
 
@@ -115,6 +129,16 @@ TEST(MaskedNumberShortRoute, AgreesAtTheEdges) {
                          -0x1p24f,  40074.2f,    359.0f};
   for (float value : edges)
     for (int positions : {3, 5}) ExpectAgreementAround(value, positions);
+}
+
+TEST(AppendMaskedNumber, NonNumbersAreAppendedAsTheMaskShowsThem) {
+  for (float value :
+       {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+        std::numeric_limits<float>::quiet_NaN()}) {
+    std::string appended;
+    AppendMaskedNumber(value, 5, appended);
+    EXPECT_EQ(appended, Unpadded(MaskedNumber(value, 5))) << value;
+  }
 }
 
 }  // namespace
