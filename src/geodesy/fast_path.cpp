@@ -296,6 +296,39 @@ std::optional<Bounded> Quadrant(Bounded y, Bounded x, bool yNonNegative = false,
   return Held({r, e}, std::fabs(r));
 }
 
+// The sine and cosine of QuadrantAngle(y, x) from y and x themselves,
+// saving a call to sincos. The angle is atan2(y, x) + sign(y) g, g being
+// none, half or all of the gap between SinglePi and pi as the branch uses
+// SinglePi / 2 or SinglePi; so its sine is (y cos g + sign(y) x sin g) / r,
+// r = |(x, y)|, and the bound of the angle bounds how far the reference's
+// angle lies from it. Our own roundings, with those of the constants, come
+// to 3.5 roundings of the larger term: 0.5 for the product with cos g, 1.5
+// for 1 / r, 0.5 each for the sum, the last product and cos g itself. Where
+// x has no settled sign (so that
+// the branch is not known) the library's sincos serves.
+struct Gap {
+  double sin, cos;
+};
+constexpr Gap kNoGap{0, 1};
+constexpr Gap kHalfGap{0x1.777a5cf72ceccp-25, 0x1.ffffffffffff7p-1};  // within half an ulp
+constexpr Gap kWholeGap{0x1.777a5cf72cec6p-24, 0x1.fffffffffffdep-1};
+constexpr double kFormulaError = 4 * kHalfUlp;
+
+SineCosine SinCosOfQuadrant(Bounded y, Bounded x, Bounded angle) {
+  const double r2 = x.v * x.v + y.v * y.v;
+  if (!(r2 > 0) || !SignSettled(x)) return SinCosOf(angle);
+  const double ay = std::fabs(y.v);
+  const double ax = std::fabs(x.v);
+  const Gap gap = ay > ax ? kHalfGap : x.v < 0 ? kWholeGap : kNoGap;
+  const double signedSin = y.v < 0 ? -gap.sin : gap.sin;
+  const double inverse = 1 / std::sqrt(r2);
+  const double s = (y.v * gap.cos + x.v * signedSin) * inverse;
+  const double c = (x.v * gap.cos - y.v * signedSin) * inverse;
+  const double drift = angle.e * angle.e / 2;
+  return {{s, std::fabs(c) * angle.e + drift + kFormulaError * (ay + ax * gap.sin) * inverse},
+          {c, std::fabs(s) * angle.e + drift + kFormulaError * (ax + ay * gap.sin) * inverse}};
+}
+
 // The last steps from single-precision values, in double precision where
 // the reference works in extended; each gives the same float.
 
@@ -342,7 +375,7 @@ std::optional<Geocentric> GeocentricOf(double lat) {
   const Bounded x = Held(a.cos, std::fabs(a.cos.v));
   const auto L = Quadrant(y, x);
   if (!L) return std::nullopt;
-  return Geocentric{*L, SinCosOf(*L)};
+  return Geocentric{*L, SinCosOfQuadrant(y, x, *L)};
 }
 
 // The station at the opposite latitude, exactly: both evaluations negate
@@ -573,7 +606,7 @@ std::optional<EllipsePath> FromCentralCosine(const Pair& pair, Bounded C) {
   if (!S) return std::nullopt;
   const auto sigma = Quadrant(*S, C, true);
   if (!sigma) return std::nullopt;
-  const SineCosine central = SinCosOf(*sigma);
+  const SineCosine central = SinCosOfQuadrant(*S, C, *sigma);
 
   float degrees = 0;
   if constexpr (kWithBearing) {
@@ -600,8 +633,11 @@ bool SameBits(const EllipsePath& a, const EllipsePath& b) {
          std::bit_cast<std::uint32_t>(a.bearing) == std::bit_cast<std::uint32_t>(b.bearing);
 }
 
+// Flattened: with every step inlined the values stay in registers across the
+// library calls far more often, which saves about a fifth of the time.
 template <bool kWithBearing>
-std::optional<EllipsePath> FastEllipse(double lat1, double lon1, double lat2, double lon2) {
+[[gnu::flatten]] std::optional<EllipsePath> FastEllipse(double lat1, double lon1, double lat2,
+                                                        double lon2) {
   if (!std::isfinite(lat1) || !std::isfinite(lon1) || !std::isfinite(lat2) || !std::isfinite(lon2))
     return std::nullopt;
   // Equal and opposite latitudes give equal and opposite geocentric ones in
