@@ -108,8 +108,8 @@ Bounded operator*(Bounded a, Bounded b) {
   return {v, std::fabs(a.v) * b.e + std::fabs(b.v) * a.e + a.e * b.e + Rounding(v)};
 }
 
-// (a + b e) / (c - d) for d <= c / 2, by one reciprocal 1 / c: then
-// 1 / (c - d) <= (1 + 2 d / c) / c.
+// A bound on numerator / (c - d), for 0 <= d <= c / 2, with one reciprocal:
+// 1 / (c - d) <= (1 + 2 d / c) / c there.
 double OverShrunk(double numerator, double c, double d) {
   const double inverse = 1 / c;
   return d <= c / 2 ? numerator * inverse * (1 + 2 * d * inverse) : kUnbounded;
@@ -222,8 +222,6 @@ SplitAngle LessHalfTurns(double hi, double lo, double halfTurns) {
   return {h, l, std::fabs(halfTurns) * kPiError + Rounding(tail) + Rounding(l)};
 }
 
-// 1 - cos x = 2 sin^2(x / 2), accurate relative to itself where x is small,
-// which 1 - cos x computed as it stands is not.
 // sin((hi + lo) / 2) with a bound on its own error.
 struct HalfSine {
   double v, e;
@@ -246,6 +244,8 @@ HalfSine HalfSineOf(SplitAngle x) {
                     Rounding(half)};
 }
 
+// 1 - cos x = 2 sin^2(x / 2), accurate relative to itself where x is small,
+// which 1 - cos x computed as it stands is not.
 Bounded Versine(SplitAngle x) {
   if (x.hi == 0 && x.lo == 0 && x.e == 0) return Exact(0);
   const auto [half, halfError] = HalfSineOf(x);
@@ -302,10 +302,10 @@ std::optional<Bounded> Quadrant(Bounded y, Bounded x, bool yNonNegative = false,
 // SinglePi / 2 or SinglePi; so its sine is (y cos g + sign(y) x sin g) / r,
 // r = |(x, y)|, and the bound of the angle bounds how far the reference's
 // angle lies from it. Our own roundings, with those of the constants, come
-// to 3.5 roundings of the larger term: 0.5 for the product with cos g, 1.5
-// for 1 / r, 0.5 each for the sum, the last product and cos g itself. Where
-// x has no settled sign (so that
-// the branch is not known) the library's sincos serves.
+// to under 4 roundings of the sum of the terms' magnitudes: half of one for
+// each product and each constant, for the sum and for the last product, 1.75
+// for 1 / r. Where x has no settled sign, and so the branch is not known,
+// the library's sincos serves.
 struct Gap {
   double sin, cos;
 };
