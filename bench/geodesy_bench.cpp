@@ -51,18 +51,26 @@ const std::vector<StationPair>& BenchPairs() {
   return pairs;
 }
 
-// The share of the pairs that the faster evaluation hands to the reference,
-// for the home half and for the DX half.
-void CountFallbacks(benchmark::State& state, const std::vector<StationPair>& pairs) {
+// The share of pairs that the faster evaluation hands to the reference, for
+// the home half and for the DX half, over more pairs than the timing uses.
+struct Fallbacks {
   double home = 0;
   double dx = 0;
-  for (const auto& p : pairs) {
-    const auto fastHome = qth::FastBeginPathResult(p.home);
-    if (!fastHome) ++home;
-    if (!qth::FastFinishPathResult(fastHome ? *fastHome : qth::BeginPathResult(p.home), p.dx)) ++dx;
-  }
-  state.counters["home_fallback"] = home / static_cast<double>(pairs.size());
-  state.counters["dx_fallback"] = dx / static_cast<double>(pairs.size());
+};
+
+const Fallbacks& CountedFallbacks() {
+  static const Fallbacks shares = [] {
+    constexpr std::size_t kCounted = 200000;
+    Fallbacks count;
+    for (const auto& p : RandomPairs(kCounted)) {
+      const auto fastHome = qth::FastBeginPathResult(p.home);
+      if (!fastHome) ++count.home;
+      if (!qth::FastFinishPathResult(fastHome ? *fastHome : qth::BeginPathResult(p.home), p.dx))
+        ++count.dx;
+    }
+    return Fallbacks{count.home / kCounted, count.dx / kCounted};
+  }();
+  return shares;
 }
 
 // Both halves for each pair, as a batch of lines with two new stations each.
@@ -79,7 +87,8 @@ void PathResults(benchmark::State& state, Compute compute) {
 
 void BM_ComputePathResult(benchmark::State& state) {
   PathResults(state, qth::ComputePathResult);
-  CountFallbacks(state, BenchPairs());
+  state.counters["home_fallback"] = CountedFallbacks().home;
+  state.counters["dx_fallback"] = CountedFallbacks().dx;
 }
 BENCHMARK(BM_ComputePathResult);
 
