@@ -38,9 +38,6 @@ std::optional<PathResult> FastFinishPathResult(const HomePath& home, const Posit
 
 // The last steps, from single-precision values that both evaluations hold
 // alike, and so shared by them.
-float NormalisedBearing(float bearing);  // a negative angle made a whole turn more
-float RoundedDistance(float raw);        // to 0.1 km, with its sign
-float WholeDegrees(float bearing);
 float CircuitFromHalf(float distance);
 PathResult PathResultFrom(const HomePath& home, const EllipsePath& path);
 

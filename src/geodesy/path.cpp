@@ -64,19 +64,6 @@ double ScaledQuadrantAngle(double a, float k) {
 
 }  // namespace
 
-float NormalisedBearing(float bearing) {
-  return bearing < 0 ? static_cast<float>(2 * static_cast<Extended>(SinglePi) + bearing) : bearing;
-}
-
-float RoundedDistance(float raw) {
-  return static_cast<float>(std::floor(static_cast<Extended>(raw) * 10 + 0.5L) / 10);
-}
-
-float WholeDegrees(float bearing) {
-  // Truncated: a bearing short of the next degree keeps this one.
-  return static_cast<float>(std::floor(static_cast<Extended>(bearing) * 180 / SinglePi));
-}
-
 EllipsePath ExtendedGreatEllipsePath(double lat1, double lon1, double lat2, double lon2) {
   // Geocentric latitudes turn the ellipsoid into a sphere of directions.
   double L1 = ScaledQuadrantAngle(lat1, kQSingle);
@@ -97,7 +84,8 @@ EllipsePath ExtendedGreatEllipsePath(double lat1, double lon1, double lat2, doub
   const double eastward =
       static_cast<double>(std::sin(static_cast<Extended>(lon2) - lon1) * p2.cos * p1.cos);
   const double northward = static_cast<double>(p2.sin - p1.sin * central.cos);
-  const float bearing = NormalisedBearing(static_cast<float>(QuadrantAngle(eastward, northward)));
+  float bearing = static_cast<float>(QuadrantAngle(eastward, northward));
+  if (bearing < 0) bearing = static_cast<float>(2 * static_cast<Extended>(SinglePi) + bearing);
 
   // The arc is measured from the more southern point, so that it runs
   // within one half turn of the node.
@@ -139,7 +127,12 @@ EllipsePath ExtendedGreatEllipsePath(double lat1, double lon1, double lat2, doub
        (std::sin(2 * static_cast<Extended>(beta2)) - std::sin(2 * static_cast<Extended>(beta1))) *
            e / 8) *
       kEquatorialRadius);
-  return {RoundedDistance(raw), WholeDegrees(bearing)};
+  const float distance =
+      static_cast<float>(std::floor(static_cast<Extended>(raw) * 10 + 0.5L) / 10);
+  // Whole degrees, truncated: a bearing short of the next degree keeps this one.
+  const float degrees =
+      static_cast<float>(std::floor(static_cast<Extended>(bearing) * 180 / SinglePi));
+  return {distance, degrees};
 }
 
 float CircuitFromHalf(float distance) {
