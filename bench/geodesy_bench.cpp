@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "fast_path.h"
 #include "geodesy.h"
 
 #ifdef QTH_HAVE_GEOGRAPHICLIB
@@ -50,38 +51,93 @@ const std::vector<StationPair>& BenchPairs() {
   return pairs;
 }
 
-void BM_ComputePathResult(benchmark::State& state) {
+// The share of pairs that the faster evaluation hands to the reference, for
+// the home half and for the DX half, over more pairs than the timing uses.
+struct Fallbacks {
+  double home = 0;
+  double dx = 0;
+};
+
+const Fallbacks& CountedFallbacks() {
+  static const Fallbacks shares = [] {
+    constexpr std::size_t kCounted = 200000;
+    Fallbacks count;
+    for (const auto& p : RandomPairs(kCounted)) {
+      const auto fastHome = qth::FastBeginPathResult(p.home);
+      if (!fastHome) ++count.home;
+      if (!qth::FastFinishPathResult(fastHome ? *fastHome : qth::BeginPathResult(p.home), p.dx))
+        ++count.dx;
+    }
+    return Fallbacks{count.home / kCounted, count.dx / kCounted};
+  }();
+  return shares;
+}
+
+// Both halves for each pair, as a batch of lines with two new stations each.
+template <typename Compute>
+void PathResults(benchmark::State& state, Compute compute) {
   const auto& pairs = BenchPairs();
   std::size_t i = 0;
   for (auto _ : state) {
     const StationPair& p = pairs[i++ % pairs.size()];
-    benchmark::DoNotOptimize(qth::ComputePathResult(p.home, p.dx));
+    benchmark::DoNotOptimize(compute(p.home, p.dx));
   }
   state.SetItemsProcessed(state.iterations());
 }
+
+void BM_ComputePathResult(benchmark::State& state) {
+  PathResults(state, qth::ComputePathResult);
+  state.counters["home_fallback"] = CountedFallbacks().home;
+  state.counters["dx_fallback"] = CountedFallbacks().dx;
+}
 BENCHMARK(BM_ComputePathResult);
 
-void BM_BeginPathResult(benchmark::State& state) {
+// The reference: every step in extended precision.
+void BM_ExtendedPathResult(benchmark::State& state) {
+  PathResults(state, qth::ExtendedPathResult);
+}
+BENCHMARK(BM_ExtendedPathResult);
+
+template <typename Begin>
+void BeginPathResults(benchmark::State& state, Begin begin) {
   const auto& pairs = BenchPairs();
   std::size_t i = 0;
-  for (auto _ : state)
-    benchmark::DoNotOptimize(qth::BeginPathResult(pairs[i++ % pairs.size()].home));
+  for (auto _ : state) benchmark::DoNotOptimize(begin(pairs[i++ % pairs.size()].home));
   state.SetItemsProcessed(state.iterations());
+}
+
+void BM_BeginPathResult(benchmark::State& state) {
+  BeginPathResults(state, qth::BeginPathResult);
 }
 BENCHMARK(BM_BeginPathResult);
 
-void BM_FinishPathResult(benchmark::State& state) {
+void BM_ExtendedBeginPathResult(benchmark::State& state) {
+  BeginPathResults(state, qth::ExtendedBeginPathResult);
+}
+BENCHMARK(BM_ExtendedBeginPathResult);
+
+template <typename Finish>
+void FinishPathResults(benchmark::State& state, Finish finish) {
   const auto& pairs = BenchPairs();
   std::vector<qth::HomePath> homes;
   for (const auto& p : pairs) homes.push_back(qth::BeginPathResult(p.home));
   std::size_t i = 0;
   for (auto _ : state) {
     const std::size_t k = i++ % pairs.size();
-    benchmark::DoNotOptimize(qth::FinishPathResult(homes[k], pairs[k].dx));
+    benchmark::DoNotOptimize(finish(homes[k], pairs[k].dx));
   }
   state.SetItemsProcessed(state.iterations());
 }
+
+void BM_FinishPathResult(benchmark::State& state) {
+  FinishPathResults(state, qth::FinishPathResult);
+}
 BENCHMARK(BM_FinishPathResult);
+
+void BM_ExtendedFinishPathResult(benchmark::State& state) {
+  FinishPathResults(state, qth::ExtendedFinishPathResult);
+}
+BENCHMARK(BM_ExtendedFinishPathResult);
 
 void BM_PositionToLocator(benchmark::State& state) {
   const auto& pairs = BenchPairs();

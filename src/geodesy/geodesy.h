@@ -108,5 +108,8 @@ HomePath BeginPathResult(const Position& home);
 // The second half, once the DX station is known.
 PathResult FinishPathResult(const HomePath& home, const Position& dx);
 PathResult ComputePathResult(const Position& home, const Position& dx);
+// The same results with every step in extended precision, as they were
+// first computed: the yardstick of the faster evaluation behind the above.
+PathResult ExtendedPathResult(const Position& home, const Position& dx);
 
 }  // namespace qth

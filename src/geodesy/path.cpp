@@ -1,6 +1,7 @@
 #include <cmath>
 #include <utility>
 
+#include "fast_path.h"
 #include "geodesy.h"
 
 namespace qth {
@@ -12,18 +13,10 @@ namespace {
 using Extended = long double;
 
 constexpr ArcSeconds kHalfTurn = 648000;
-constexpr double kEquatorialRadius = 6378;  // km
-constexpr double kPolarRadius = 6356;       // km
-
-// (b/a)^2: flattens the tangent of a geodetic latitude into that of the
-// geocentric one, and gives the eccentricity of every section.
-constexpr double kQ =
-    static_cast<double>(static_cast<Extended>(kPolarRadius) * kPolarRadius /
-                        (static_cast<Extended>(kEquatorialRadius) * kEquatorialRadius));
-// The latitude conversion uses (b/a)^2 in single precision.
-constexpr float kQSingle = static_cast<float>(kQ);
-// b/a rounded to single precision: it tilts the section's inclination.
-constexpr double kBOverASingle = 0.9965506196022034;
+using ellipse::kBOverASingle;
+using ellipse::kEquatorialRadius;
+using ellipse::kQ;
+using ellipse::kQSingle;
 
 // A sine and cosine evaluated once and reused wherever the angle appears.
 struct SinCos {
@@ -71,7 +64,7 @@ double ScaledQuadrantAngle(double a, float k) {
 
 }  // namespace
 
-EllipsePath GreatEllipsePath(double lat1, double lon1, double lat2, double lon2) {
+EllipsePath ExtendedGreatEllipsePath(double lat1, double lon1, double lat2, double lon2) {
   // Geocentric latitudes turn the ellipsoid into a sphere of directions.
   double L1 = ScaledQuadrantAngle(lat1, kQSingle);
   double L2 = ScaledQuadrantAngle(lat2, kQSingle);
@@ -142,36 +135,56 @@ EllipsePath GreatEllipsePath(double lat1, double lon1, double lat2, double lon2)
   return {distance, degrees};
 }
 
-namespace {
-
-float CircuitFrom(double latRadians, double lonRadians, const Position& home) {
-  const Position antipode = AntipodeOf(home);
-  const EllipsePath half = GreatEllipsePath(
-      latRadians, lonRadians, ArcSecondsToRadians(antipode.lat), ArcSecondsToRadians(antipode.lon));
-  return std::fabs(2 * half.distance);
+float CircuitFromHalf(float distance) {
+  return std::fabs(2 * distance);
 }
 
-}  // namespace
-
-float CircuitLength(const Position& home) {
-  return CircuitFrom(ArcSecondsToRadians(home.lat), ArcSecondsToRadians(home.lon), home);
-}
-
-HomePath BeginPathResult(const Position& home) {
-  HomePath path{ArcSecondsToRadians(home.lat), ArcSecondsToRadians(home.lon), 0};
-  path.circuitLength = CircuitFrom(path.latRadians, path.lonRadians, home);
-  return path;
-}
-
-PathResult FinishPathResult(const HomePath& home, const Position& dx) {
-  const EllipsePath path = GreatEllipsePath(
-      home.latRadians, home.lonRadians, ArcSecondsToRadians(dx.lat), ArcSecondsToRadians(dx.lon));
+PathResult PathResultFrom(const HomePath& home, const EllipsePath& path) {
   const float shortPath = std::fabs(path.distance);
   const float longPath =
       static_cast<float>(std::fabs(static_cast<Extended>(home.circuitLength) - shortPath));
   // A full turn is north again.
   const float bearing = path.bearing == 360 ? 0.0f : path.bearing;
   return {shortPath, longPath, bearing};
+}
+
+EllipsePath GreatEllipsePath(double lat1, double lon1, double lat2, double lon2) {
+  if (const auto fast = FastGreatEllipsePath(lat1, lon1, lat2, lon2)) return *fast;
+  return ExtendedGreatEllipsePath(lat1, lon1, lat2, lon2);
+}
+
+HomePath ExtendedBeginPathResult(const Position& home) {
+  HomePath path{ArcSecondsToRadians(home.lat), ArcSecondsToRadians(home.lon), 0};
+  const Position antipode = AntipodeOf(home);
+  const EllipsePath half =
+      ExtendedGreatEllipsePath(path.latRadians, path.lonRadians, ArcSecondsToRadians(antipode.lat),
+                               ArcSecondsToRadians(antipode.lon));
+  path.circuitLength = CircuitFromHalf(half.distance);
+  return path;
+}
+
+PathResult ExtendedFinishPathResult(const HomePath& home, const Position& dx) {
+  return PathResultFrom(
+      home, ExtendedGreatEllipsePath(home.latRadians, home.lonRadians, ArcSecondsToRadians(dx.lat),
+                                     ArcSecondsToRadians(dx.lon)));
+}
+
+PathResult ExtendedPathResult(const Position& home, const Position& dx) {
+  return ExtendedFinishPathResult(ExtendedBeginPathResult(home), dx);
+}
+
+float CircuitLength(const Position& home) {
+  return BeginPathResult(home).circuitLength;
+}
+
+HomePath BeginPathResult(const Position& home) {
+  if (const auto fast = FastBeginPathResult(home)) return *fast;
+  return ExtendedBeginPathResult(home);
+}
+
+PathResult FinishPathResult(const HomePath& home, const Position& dx) {
+  if (const auto fast = FastFinishPathResult(home, dx)) return *fast;
+  return ExtendedFinishPathResult(home, dx);
 }
 
 PathResult ComputePathResult(const Position& home, const Position& dx) {

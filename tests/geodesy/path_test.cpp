@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "fast_path.h"
 #include "geodesy.h"
 
 namespace qth {
@@ -45,6 +48,24 @@ TEST(ComputePathResult, AsTheScreenShowsThem) {
       EXPECT_EQ(Tenths(result.longPath), c.longKm) << c.name;
     }
     EXPECT_EQ(result.bearing, c.bearing) << c.name;
+  }
+}
+
+// Every table case bit for bit as the extended evaluation gives it; the two
+// most ordinary ones from the faster evaluation itself, not its fallback.
+TEST(ComputePathResult, AsTheExtendedEvaluationGivesThem) {
+  auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
+  for (const auto& c : kPathCases) {
+    const PathResult fast = ComputePathResult(c.home, c.dx);
+    const PathResult reference = ExtendedPathResult(c.home, c.dx);
+    EXPECT_EQ(bits(fast.shortPath), bits(reference.shortPath)) << c.name;
+    EXPECT_EQ(bits(fast.longPath), bits(reference.longPath)) << c.name;
+    EXPECT_EQ(bits(fast.bearing), bits(reference.bearing)) << c.name;
+  }
+  for (const auto& c : {kPathCases[0], kPathCases[1]}) {
+    const auto home = FastBeginPathResult(c.home);
+    ASSERT_TRUE(home) << c.name;
+    EXPECT_TRUE(FastFinishPathResult(*home, c.dx)) << c.name;
   }
 }
 

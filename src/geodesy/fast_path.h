@@ -1,0 +1,44 @@
+// The two evaluations behind the distance computation of geodesy.h: the
+// reference, every step in extended precision, and a faster one in double
+// precision that carries a bound on its distance from the reference and
+// answers only where that bound settles every rounding and every decision.
+#pragma once
+
+#include <optional>
+
+#include "geodesy.h"
+
+namespace qth {
+
+namespace ellipse {
+
+inline constexpr double kEquatorialRadius = 6378;  // km
+inline constexpr double kPolarRadius = 6356;       // km
+// (b/a)^2: flattens the tangent of a geodetic latitude into that of the
+// geocentric one, and gives the eccentricity of every section.
+inline constexpr double kQ =
+    static_cast<double>(static_cast<long double>(kPolarRadius) * kPolarRadius /
+                        (static_cast<long double>(kEquatorialRadius) * kEquatorialRadius));
+// The latitude conversion uses (b/a)^2 in single precision.
+inline constexpr float kQSingle = static_cast<float>(kQ);
+// b/a rounded to single precision: it tilts the section's inclination.
+inline constexpr double kBOverASingle = 0.9965506196022034;
+
+}  // namespace ellipse
+
+// The reference evaluation; also the fallback of the faster one.
+EllipsePath ExtendedGreatEllipsePath(double lat1, double lon1, double lat2, double lon2);
+HomePath ExtendedBeginPathResult(const Position& home);
+PathResult ExtendedFinishPathResult(const HomePath& home, const Position& dx);
+
+// The faster evaluation: the reference's results exactly, or nothing.
+std::optional<EllipsePath> FastGreatEllipsePath(double lat1, double lon1, double lat2, double lon2);
+std::optional<HomePath> FastBeginPathResult(const Position& home);
+std::optional<PathResult> FastFinishPathResult(const HomePath& home, const Position& dx);
+
+// The last steps, from single-precision values that both evaluations hold
+// alike, and so shared by them.
+float CircuitFromHalf(float distance);
+PathResult PathResultFrom(const HomePath& home, const EllipsePath& path);
+
+}  // namespace qth
