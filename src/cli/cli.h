@@ -7,10 +7,12 @@
 
 namespace qth {
 
-// How numbers are read and printed. The short routes (std::from_chars, the
-// masks' short rounding) give the same digits as the general ones (strtof as
-// the entry form reads, the exact decimal expansion); the general ones alone
-// are the yardstick the short ones are measured against.
+// How numbers are read, computed and printed. The short routes
+// (std::from_chars, the double-precision path with its error bound, the
+// masks' short rounding) give the same digits as the general ones (strtof
+// as the entry form reads, the path in extended precision throughout, the
+// exact decimal expansion); the general ones alone are the yardstick the
+// short ones are measured against.
 struct NumberRoutes {
   bool shortRoutes = true;
 };

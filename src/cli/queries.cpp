@@ -229,8 +229,10 @@ void AnswerPath(QueryContext& context, Words& words, std::string& line) {
   const Place& from = second ? first : context.StoredHome();
   const Place& to = second ? *second : first;
   if (SamePlace(from.position, to.position)) FailQuery("The two locations must be different!");
-  AppendPath(options, from, to, FinishPathResult(context.PathFrom(from.position), to.position),
-             line);
+  const PathResult path = options.routes.shortRoutes
+                              ? FinishPathResult(context.PathFrom(from.position), to.position)
+                              : ExtendedPathResult(from.position, to.position);
+  AppendPath(options, from, to, path, line);
 }
 
 void AppendJsonString(std::string& line, std::string_view text) {
