@@ -7,8 +7,9 @@
 #   tests/fresh_clone_test.sh [COMMIT]     (default HEAD; uncommitted
 #                                           changes are not in the clone)
 #
-# The tests run are a cheap subset, the unit tests without the soak
-# (QTH_CTEST_FLAGS to change); QTH_CMAKE_FLAGS goes on to ./scripts/test.
+# The tests run are a cheap subset, the unit tests without the soak and the
+# oracle (QTH_CTEST_FLAGS to change); QTH_CMAKE_FLAGS goes on to
+# ./scripts/test.
 # Not a CTest test: it runs CTest itself.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -34,7 +35,7 @@ if [ "$status" -ne 1 ] || ! grep -q 'terminal' "$work/run.err"; then
 fi
 [ -x build/qthgrids ] || fail "./scripts/run built no build/qthgrids"
 
-export QTH_CTEST_FLAGS=${QTH_CTEST_FLAGS:--LE e2e|soak}
+export QTH_CTEST_FLAGS=${QTH_CTEST_FLAGS:--LE e2e|soak|oracle}
 status=0
 ./scripts/test >"$work/test.log" 2>&1 || status=$?
 if [ "$status" -ne 0 ]; then
