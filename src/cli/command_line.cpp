@@ -189,7 +189,8 @@ class LineReader {
  public:
   LineReader(std::istream& in, BlockWriter& out) : in_(in.rdbuf()), out_(out) {}
 
-  // False at the end of the input. A line cut short is flagged.
+  // False at the end of the input, or when it could not be read (ReadError
+  // says why). A line cut short is flagged.
   bool Next(std::string& text, bool& tooLong) {
     text.clear();
     tooLong = false;
@@ -210,6 +211,8 @@ class LineReader {
     return any;
   }
 
+  const std::string& ReadError() const { return readError_; }
+
  private:
   static void Keep(std::string& text, const char* from, std::size_t count, bool& tooLong) {
     const std::size_t room = MostLineLength - std::min(text.size(), MostLineLength);
@@ -219,7 +222,18 @@ class LineReader {
 
   // What the stream holds now, or, when that is nothing, what one read
   // brings once the results so far are out. False at the end of the input.
+  // A file stream throws when the read itself fails (a directory, a
+  // terminal gone): the input ends there, and the answers so far still go.
   bool Refill() {
+    try {
+      return RefillFromStream();
+    } catch (const std::ios_base::failure& failure) {
+      readError_ = failure.code().message();
+      return false;
+    }
+  }
+
+  bool RefillFromStream() {
     if (in_ == nullptr) return false;
     std::streamsize ready = in_->in_avail();
     if (ready <= 0) {
@@ -236,6 +250,7 @@ class LineReader {
 
   std::streambuf* in_;
   BlockWriter& out_;
+  std::string readError_;
   std::vector<char> buffer_ = std::vector<char>(InputBlock);
   const char* next_ = nullptr;
   const char* end_ = nullptr;
@@ -298,6 +313,10 @@ int RunBatch(const Options& options, std::istream& in, std::ostream& out, std::o
   }
   writer.Flush();
   if (!Written(out, err)) return QueryStatus;
+  if (!reader.ReadError().empty()) {
+    WriteMessage(err, "standard input: " + reader.ReadError());
+    return QueryStatus;
+  }
   return failed ? QueryStatus : 0;
 }
 

@@ -180,19 +180,6 @@ std::optional<std::string> ReadUpToLimit(int fd) {
   return data;
 }
 
-// The contents of the file, or nothing when it cannot be made or read.
-std::optional<std::string> ReadOrCreate(const std::filesystem::path& file) {
-  // Creating leaves a present file as it is; O_NONBLOCK keeps a FIFO put in
-  // its place from hanging the start.
-  int fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) return std::nullopt;
-  struct stat info {};
-  std::optional<std::string> bytes;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) bytes = ReadUpToLimit(fd);
-  ::close(fd);
-  return bytes;
-}
-
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -366,12 +353,38 @@ bool ReadHomeStationText(std::string_view bytes, HomeStation& home) {
   return true;
 }
 
+HomeStationFileBytes ReadHomeStationBytes(const std::filesystem::path& file, bool create) {
+  // Creating leaves a present file as it is; O_NONBLOCK keeps a FIFO put in
+  // its place from hanging the reader.
+  const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0);
+  const int fd = ::open(file.c_str(), flags, 0666);
+  if (fd < 0)
+    return {errno == ENOENT ? HomeStationFileBytes::Absent : HomeStationFileBytes::Unreadable,
+            {},
+            errno};
+  HomeStationFileBytes read;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    read.outcome = HomeStationFileBytes::NotRegular;
+  } else if (std::optional<std::string> bytes = ReadUpToLimit(fd)) {
+    read.bytes = std::move(*bytes);
+  } else {
+    read = {HomeStationFileBytes::Unreadable, {}, errno};
+  }
+  ::close(fd);
+  return read;
+}
+
+bool HoldsNoStation(std::string_view bytes) {
+  return bytes.empty() || bytes[0] == EndOfData;
+}
+
 void LoadHomeStation(HomeStation& home, const std::filesystem::path& file) {
   home = HomeStation{};
   RemoveStaleTemporaries(file);
-  std::optional<std::string> bytes = ReadOrCreate(file);
-  if (!bytes || bytes->empty() || (*bytes)[0] == EndOfData) return;
-  home.OnDisc = ReadHomeStationText(*bytes, home);
+  const HomeStationFileBytes read = ReadHomeStationBytes(file, true);
+  if (read.outcome != HomeStationFileBytes::Read || HoldsNoStation(read.bytes)) return;
+  home.OnDisc = ReadHomeStationText(read.bytes, home);
 }
 
 bool SaveHomeStationFile(const HomeStation& home, const std::filesystem::path& file) {

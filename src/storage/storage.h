@@ -38,6 +38,19 @@ bool SaveHomeStationFile(const HomeStation& home, const std::filesystem::path& f
 std::string HomeStationFileText(const HomeStation& home);
 bool ReadHomeStationText(std::string_view bytes, HomeStation& home);
 
+// The file's bytes as the start reads them: a regular file only, and no more
+// of it than any home station file could hold. With `create` an absent file
+// is made empty first; without it nothing touches the file.
+struct HomeStationFileBytes {
+  enum Outcome { Read, Absent, Unreadable, NotRegular } outcome = Read;
+  std::string bytes;
+  int error = 0;  // errno, when Absent or Unreadable
+};
+HomeStationFileBytes ReadHomeStationBytes(const std::filesystem::path& file, bool create);
+// An empty file, or one that ends before its first byte, holds no station
+// and is no fault.
+bool HoldsNoStation(std::string_view bytes);
+
 Position HomeStationPosition(const HomeStation& home);
 
 }  // namespace qth

@@ -61,6 +61,12 @@ JJ00AA to LJ20MA: short path 5009.3 km, long path 35064.9 km, bearing 90.0 degre
 expect_eq "$(cat "$work/err")" 'qthgrids: line 3: "FN2O": character 4 must be a digit 0 to 9' \
   "batch message"
 
+# Input that cannot be read (a directory) ends the batch with a message and
+# status 1, not a crash.
+"$qthgrids" path - </ >"$work/out.txt" 2>"$work/err"
+expect_eq "$?:$(cat "$work/out.txt"):$(cat "$work/err")" \
+  "1::qthgrids: standard input: Is a directory" "a batch from unreadable input"
+
 # Fed through pipes, each answer comes while the input is still open.
 coproc BATCH { "$qthgrids" locator - --format=tsv 2>/dev/null; }
 # Copied at once: bash forgets them when the program ends.
