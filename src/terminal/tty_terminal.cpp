@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "renderer.h"
 #include "terminal.h"
@@ -36,10 +37,11 @@ constexpr const char* LinuxBellTone = "\x1b[10;1500]\x1b[11;110]";
 constexpr const char* LinuxBellDefaults = "\x1b[10]\x1b[11]";
 
 // Signals that end the run at once (every one whose default would end it
-// with the terminal left raw), and faults after which the terminal is
-// restored before the default action.
-constexpr std::array<int, 9> EndingSignals = {SIGTERM, SIGHUP,    SIGINT,  SIGUSR1, SIGUSR2,
-                                              SIGALRM, SIGVTALRM, SIGPROF, SIGPWR};
+// with the terminal left raw, the real-time ones too), and faults after
+// which the terminal is restored before the default action.
+constexpr std::array<int, 11> EndingSignals = {SIGTERM, SIGHUP,  SIGINT,    SIGUSR1,
+                                               SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                                               SIGPWR,  SIGIO,   SIGSTKFLT};
 constexpr std::array<int, 10> FatalSignals = {SIGSEGV, SIGBUS,  SIGFPE, SIGILL,  SIGABRT,
                                               SIGQUIT, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ};
 
@@ -58,6 +60,7 @@ SignalState g_signals;
 volatile std::sig_atomic_t g_endingSignal = 0;
 volatile std::sig_atomic_t g_resized = 0;
 volatile std::sig_atomic_t g_continued = 0;
+volatile std::sig_atomic_t g_stopAsked = 0;
 bool g_live = false;
 
 // Keeps errno as the interrupted code left it.
@@ -84,18 +87,11 @@ void OnContinue(int) {
   Wake();
 }
 
-// Asked to stop (SIGTSTP), the program gives the terminal back as it found
-// it before it stops, as a suspended editor does, and takes it again when
-// continued. Async-signal-safe, like the fault handler below.
+// Asked to stop (SIGTSTP), the program stops at its next step boundary,
+// between two writes to the terminal rather than inside one.
 void OnStopRequest(int) {
-  const int savedErrno = errno;
-  if (g_signals.outputFd >= 0 && g_signals.restoreLength > 0) {
-    [[maybe_unused]] auto written =
-        write(g_signals.outputFd, g_signals.restore.data(), g_signals.restoreLength);
-  }
-  if (g_signals.haveModes) tcsetattr(g_signals.inputFd, TCSANOW, &g_signals.savedModes);
-  raise(SIGSTOP);
-  errno = savedErrno;
+  g_stopAsked = 1;
+  Wake();
 }
 
 // Async-signal-safe: a precomputed string, the saved modes, then the
@@ -139,6 +135,7 @@ class TtyTerminal : public Terminal {
   void WriteRaw(std::string_view text);
 
   void ServeSignals();
+  void StopAsAsked();
   void ResumeAfterStop();
   void FollowWindowSize();
   void ReadInput();
@@ -162,6 +159,7 @@ class TtyTerminal : public Terminal {
   int rows_ = 0, columns_ = 0;
   std::array<int, 2> wakePipe_{-1, -1};
   std::array<struct sigaction, EndingSignals.size()> oldEnding_{};
+  std::vector<struct sigaction> oldRealTime_;
   std::array<struct sigaction, FatalSignals.size()> oldFatal_{};
   struct sigaction oldResize_ {};
   struct sigaction oldContinue_ {};
@@ -235,7 +233,11 @@ TtyTerminal::~TtyTerminal() {
     const TermCaps& caps = renderer_->Caps();
     WriteRaw(renderer_->Settle(ScreenModel{}, rows_, 1) + caps.sgr0 + caps.rmcup);
   }
-  if (g_signals.haveModes) tcsetattr(inputFd_, TCSAFLUSH, &g_signals.savedModes);
+  // The drain that TCSAFLUSH waits for takes seconds on a slow line, and a
+  // signal in the meantime must not leave the terminal raw.
+  while (g_signals.haveModes && tcsetattr(inputFd_, TCSAFLUSH, &g_signals.savedModes) != 0 &&
+         errno == EINTR) {
+  }
   RestoreHandlers();
   g_signals = SignalState{};
   g_endingSignal = 0;
@@ -271,6 +273,9 @@ void TtyTerminal::InstallHandlers() {
   action.sa_handler = OnEndingSignal;
   for (std::size_t i = 0; i < EndingSignals.size(); ++i)
     sigaction(EndingSignals[i], &action, &oldEnding_[i]);
+  oldRealTime_.resize(static_cast<std::size_t>(SIGRTMAX - SIGRTMIN + 1));
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+    sigaction(sig, &action, &oldRealTime_[static_cast<std::size_t>(sig - SIGRTMIN)]);
   action.sa_handler = OnResize;
   action.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &action, &oldResize_);
@@ -300,6 +305,8 @@ void TtyTerminal::RestoreHandlers() {
   if (!handlersInstalled_) return;
   for (std::size_t i = 0; i < EndingSignals.size(); ++i)
     sigaction(EndingSignals[i], &oldEnding_[i], nullptr);
+  for (std::size_t i = 0; i < oldRealTime_.size(); ++i)
+    sigaction(SIGRTMIN + static_cast<int>(i), &oldRealTime_[i], nullptr);
   sigaction(SIGWINCH, &oldResize_, nullptr);
   sigaction(SIGCONT, &oldContinue_, nullptr);
   sigaction(SIGTSTP, &oldStop_, nullptr);
@@ -319,10 +326,17 @@ void TtyTerminal::PrepareRestoreString() {
   std::memcpy(restore.data(), text.data(), g_signals.restoreLength);
 }
 
+// Everything or nothing: a terminal left non-blocking by another program on
+// it must not lose the end of a frame the renderer counts as shown.
 void TtyTerminal::WriteRaw(std::string_view text) {
   while (!text.empty()) {
     ssize_t n = write(outputFd_, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd output{outputFd_, POLLOUT, 0};
+      poll(&output, 1, -1);
+      continue;
+    }
     if (n <= 0) return;
     text.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -339,6 +353,10 @@ void TtyTerminal::ServeSignals() {
   while (read(wakePipe_[0], drain, sizeof drain) > 0) {
   }
   if (g_endingSignal != 0) throw ProgramExit{128 + g_endingSignal};
+  if (g_stopAsked != 0) {
+    g_stopAsked = 0;
+    StopAsAsked();
+  }
   if (g_continued != 0) {
     g_continued = 0;
     ResumeAfterStop();
@@ -348,6 +366,24 @@ void TtyTerminal::ServeSignals() {
     FollowWindowSize();
     Redraw();
   }
+}
+
+// Gives the terminal back as it was found, as a suspended editor does, then
+// stops as SIGTSTP would have. Where the stop is no stop (the first process
+// of a PID namespace, a process group the shell has left behind) the
+// program carries on at once with the terminal taken back.
+void TtyTerminal::StopAsAsked() {
+  WriteRaw(std::string_view(g_signals.restore.data(), g_signals.restoreLength));
+  if (g_signals.haveModes) tcsetattr(inputFd_, TCSADRAIN, &g_signals.savedModes);
+  struct sigaction plain {
+  }, ours{};
+  plain.sa_handler = SIG_DFL;
+  sigemptyset(&plain.sa_mask);
+  sigaction(SIGTSTP, &plain, &ours);
+  raise(SIGTSTP);
+  sigaction(SIGTSTP, &ours, nullptr);
+  g_continued = 0;
+  ResumeAfterStop();
 }
 
 // After any stop the shell may have put its own modes back and written on
@@ -475,8 +511,7 @@ void TtyTerminal::Present(const ScreenModel& screen, int cursorRow, int cursorCo
 }
 
 void TtyTerminal::Bell() {
-  static constexpr char BellByte = '\a';
-  [[maybe_unused]] auto written = write(outputFd_, &BellByte, 1);
+  WriteRaw("\a");
 }
 
 // After a resize nothing on the screen is known: all of it is drawn again.
