@@ -4,6 +4,7 @@
 // answers only where that bound settles every rounding and every decision.
 #pragma once
 
+#include <limits>
 #include <optional>
 
 #include "geodesy.h"
@@ -30,6 +31,15 @@ inline constexpr double kBOverASingle = 0.9965506196022034;
 EllipsePath ExtendedGreatEllipsePath(double lat1, double lon1, double lat2, double lon2);
 HomePath ExtendedBeginPathResult(const Position& home);
 PathResult ExtendedFinishPathResult(const HomePath& home, const Position& dx);
+
+// The faster evaluation's bounds rest on glibc's double sine, cosine and
+// arctangent and on an 80-bit long double in the reference; elsewhere only
+// the reference runs.
+#if defined(__GLIBC__) && defined(__x86_64__)
+inline constexpr bool FastPathProven = std::numeric_limits<long double>::digits == 64;
+#else
+inline constexpr bool FastPathProven = false;
+#endif
 
 // The faster evaluation: the reference's results exactly, or nothing.
 std::optional<EllipsePath> FastGreatEllipsePath(double lat1, double lon1, double lat2, double lon2);

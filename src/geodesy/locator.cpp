@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -147,9 +148,10 @@ std::string PositionToLocator(const Position& position, int length) {
   double y = static_cast<double>(static_cast<long double>(position.lat) + kQuarterTurn);
   if (position.lat == kQuarterTurn) y -= 1;
 
-  const std::size_t levels = LevelsOf(static_cast<std::size_t>(length));
-  if (levels >= 1 && levels <= LocatorLevels.size() && InCellRoute(x) && InCellRoute(y))
-    return LocatorByCells(x, y, levels);
+  // A length of no whole level (no caller passes one) gives the nearest one.
+  const std::size_t levels = std::clamp<std::size_t>(
+      LevelsOf(static_cast<std::size_t>(std::max(length, 0))), 1, LocatorLevels.size());
+  if (InCellRoute(x) && InCellRoute(y)) return LocatorByCells(x, y, levels);
   std::string locator;
   for (std::size_t i = 0; i < levels; ++i) {
     const LocatorLevel& level = LocatorLevels[i];

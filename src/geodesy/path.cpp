@@ -149,7 +149,8 @@ PathResult PathResultFrom(const HomePath& home, const EllipsePath& path) {
 }
 
 EllipsePath GreatEllipsePath(double lat1, double lon1, double lat2, double lon2) {
-  if (const auto fast = FastGreatEllipsePath(lat1, lon1, lat2, lon2)) return *fast;
+  if constexpr (FastPathProven)
+    if (const auto fast = FastGreatEllipsePath(lat1, lon1, lat2, lon2)) return *fast;
   return ExtendedGreatEllipsePath(lat1, lon1, lat2, lon2);
 }
 
@@ -178,12 +179,14 @@ float CircuitLength(const Position& home) {
 }
 
 HomePath BeginPathResult(const Position& home) {
-  if (const auto fast = FastBeginPathResult(home)) return *fast;
+  if constexpr (FastPathProven)
+    if (const auto fast = FastBeginPathResult(home)) return *fast;
   return ExtendedBeginPathResult(home);
 }
 
 PathResult FinishPathResult(const HomePath& home, const Position& dx) {
-  if (const auto fast = FastFinishPathResult(home, dx)) return *fast;
+  if constexpr (FastPathProven)
+    if (const auto fast = FastFinishPathResult(home, dx)) return *fast;
   return ExtendedFinishPathResult(home, dx);
 }
 

@@ -190,11 +190,17 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// The replacement keeps the permissions the user gave the old file.
+// The replacement keeps the permissions the user gave the old file; with no
+// old file it gets those of any new file, not the temporary's private ones.
 void KeepModeOf(const std::filesystem::path& file, int fd) {
   struct stat info {};
-  if (::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+  if (::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
     static_cast<void>(::fchmod(fd, info.st_mode & 07777));
+  } else if (errno == ENOENT) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    static_cast<void>(::fchmod(fd, 0666 & ~mask));
+  }
 }
 
 // The rename is durable only once the directory itself reaches the disc.
@@ -277,15 +283,38 @@ bool IsTemporaryName(std::string_view name, const std::string& file) {
   return name.substr(prefix).find_first_not_of(UniqueLetters) == std::string_view::npos;
 }
 
+// The previous version named its temporaries "<file>.<pid>.<n>.tmp" and
+// judged them by whether that process still ran. Those it left go by the
+// same rule, this process counting as none (it has stored nothing yet),
+// so that the pile a container's process 1 collected goes too.
+bool IsEarlierTemporaryName(std::string_view name, const std::string& file) {
+  constexpr std::string_view Suffix = ".tmp";
+  if (!name.starts_with(file + ".") || !name.ends_with(Suffix)) return false;
+  const std::string_view middle =
+      name.substr(file.size() + 1, name.size() - file.size() - 1 - Suffix.size());
+  const std::size_t dot = middle.find('.');
+  const auto digits = [](std::string_view text) {
+    return !text.empty() && text.size() <= 10 &&
+           text.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (dot == std::string_view::npos || !digits(middle.substr(0, dot)) ||
+      !digits(middle.substr(dot + 1)))
+    return false;
+  const long pid = std::strtol(std::string(middle.substr(0, dot)).c_str(), nullptr, 10);
+  return pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+}
+
 // A temporary that no running program holds was left by a writer that ended
 // before renaming it. It is claimed under its lock and removed only while
-// its name still leads to the file locked.
+// its name still leads to the file locked, and only when it can be one of
+// ours: a small regular file of this user with no other name.
 void RemoveIfStale(const std::filesystem::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return;
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-      StillNamed(fd, path))
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+      info.st_nlink == 1 && static_cast<std::size_t>(info.st_size) <= MostBytesRead &&
+      ::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, path))
     ::unlink(path.c_str());
   ::close(fd);
 }
@@ -301,7 +330,9 @@ void RemoveStaleTemporaries(const std::filesystem::path& file) {
   std::error_code error;
   for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end;
        it.increment(error)) {
-    if (IsTemporaryName(it->path().filename().string(), fileName)) RemoveIfStale(it->path());
+    const std::string name = it->path().filename().string();
+    if (IsTemporaryName(name, fileName) || IsEarlierTemporaryName(name, fileName))
+      RemoveIfStale(it->path());
   }
 }
 
