@@ -206,7 +206,7 @@ void Console::DrawTitleBar() {
   SetColours(BarTextColour, BarColour);
   WriteText(ScreenTitle);
   SetColours(TextColour, BackgroundColour);
-  SetViewport(HintRow, WorkAreaBottom);
+  SetViewport(BetweenBarsTop, WorkAreaBottom);
 }
 
 void Console::DrawStatusLine() {
@@ -218,7 +218,7 @@ void Console::DrawStatusLine() {
   MoveCursor(StatusRow, CentreColumn(StatusText));
   WriteText(StatusText);
   SetColours(TextColour, BackgroundColour);
-  SetViewport(HintRow, WorkAreaBottom);
+  SetViewport(BetweenBarsTop, WorkAreaBottom);
 }
 
 void Console::ShowStatus(std::string_view text) {
@@ -227,7 +227,7 @@ void Console::ShowStatus(std::string_view text) {
 }
 
 void Console::ShowHintLines() {
-  SetViewport(HintRow, WorkAreaBottom);
+  SetViewport(BetweenBarsTop, WorkAreaBottom);
   ClearViewport();
   for (int i = 0; i < static_cast<int>(HintLines.size()); ++i) {
     MoveCursor(HintRow + i, CentreColumn(HintLines[static_cast<std::size_t>(i)]));

@@ -22,12 +22,14 @@ namespace qth {
 inline constexpr int ScreenRows = 25;
 inline constexpr int ScreenColumns = 80;
 
-// The fixed layout: the title bar on rows 1 to 3, three hint lines from row
-// 5, the work area of the screens on rows 9 to 23 with its message row, and
-// the status line on row 24. Row 25 is never written.
+// The fixed layout: the title bar on rows 1 to 3, the area between the bars
+// from row 5 holding three hint lines and, from row 9 to 23, the work area of
+// the screens with its message row, and the status line on row 24. Row 25 is
+// never written.
 inline constexpr int TitleBarRows = 3;
 inline constexpr int TitleTextRow = 2;
-inline constexpr int HintRow = 5;
+inline constexpr int BetweenBarsTop = 5;
+inline constexpr int HintRow = BetweenBarsTop;
 inline constexpr int WorkAreaTop = 9;
 inline constexpr int WorkAreaBottom = 23;
 inline constexpr int MessageRow = 22;

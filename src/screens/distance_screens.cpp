@@ -7,7 +7,11 @@
 namespace qth {
 namespace {
 
-const std::string MessageBlanks(79, ' ');
+// The parts of the DX block blanked before it is entered anew: the header
+// row, the form rows down to the result labels, and the locator row.
+constexpr int DxHeaderBlankWidth = 39;
+constexpr int DxFormBlankWidth = 38;
+constexpr int DxLocatorBlankWidth = 32;
 
 bool SamePlace(const Position& a, const Position& b) {
   return ArcSecondsToRadians(a.lat) == ArcSecondsToRadians(b.lat) &&
@@ -35,15 +39,14 @@ void ShowPathResults(Console& console, const PathResult& result) {
     console.WriteText(MaskedNumber(item.value, item.digitPositions));
     console.WriteLine(item.unit);
   }
-  console.SetViewport(HintRow, WorkAreaBottom);
+  console.SetViewport(BetweenBarsTop, WorkAreaBottom);
 }
 
 std::optional<StoredHome> StoredHomeOffer(Session& session, HomeBlock order) {
   Console& console = session.console;
   const bool anew = AskToEnterAnew(console, order, session.Home,
                                    "<E> Enter new data   <ANY OTHER KEY> Use above data");
-  console.MoveCursor(MessageRow, 1);
-  console.WriteLine(MessageBlanks);
+  ClearMessageRow(console);
   console.ShowCreditLine();
   if (anew) return std::nullopt;
   return StoredHome{HomeStationPosition(session.Home), session.Home.Locator};
@@ -67,11 +70,10 @@ Position EnterDxByCoordinates(Session& session) {
   Console& console = session.console;
   console.MoveCursor(HeaderRow, DxColumn);
   console.WriteLine("DX STATION");
-  console.MoveCursor(MessageRow, 1);
-  console.WriteLine(MessageBlanks);
+  ClearMessageRow(console);
   for (int row = FormRow; row <= ResultLabelRow; ++row) {
     console.MoveCursor(row, DxColumn);
-    console.WriteLine(std::string(38, ' '));
+    console.WriteLine(std::string(DxFormBlankWidth, ' '));
   }
   FormOrigin origin{FormRow, DxColumn};
   ReadCoordinateForm(console, session.fields, origin, session.CurrentStation);
@@ -112,12 +114,12 @@ std::string EnterDxLocator(Session& session, const std::string& homeLocator) {
   Console& console = session.console;
   for (;;) {
     console.MoveCursor(HeaderRow, DxColumn);
-    console.WriteLine(std::string(39, ' '));
+    console.WriteLine(std::string(DxHeaderBlankWidth, ' '));
     console.MoveCursor(HeaderRow, DxColumn);
     console.WriteLine("DX STATION");
     for (;;) {
       console.MoveCursor(FormRow, DxColumn);
-      console.WriteLine(std::string(32, ' '));
+      console.WriteLine(std::string(DxLocatorBlankWidth, ' '));
       ReadLocatorAt(session, FormRow, DxColumn);
       // The same text is refused before its length is judged.
       if (session.fields.EntryText != homeLocator) break;
@@ -146,7 +148,7 @@ void LatLongDistanceScreen(Session& session) {
     console.MoveCursor(MessageRow, 1);
     console.WriteLine("The two locations must be different!");
     if (!session.RunAgainPrompt()) {
-      console.SetViewport(HintRow, WorkAreaBottom);
+      console.SetViewport(BetweenBarsTop, WorkAreaBottom);
       return;
     }
   }

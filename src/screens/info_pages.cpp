@@ -74,7 +74,7 @@ constexpr std::array<const char*, 3> PagePrompts = {"Press any key for next page
                                                     "Press any key to return to menu"};
 
 void WritePage(Console& console, const Page& page) {
-  console.MoveCursor(HintRow, 1);
+  console.MoveCursor(BetweenBarsTop, 1);
   for (const char* line : page) console.WriteLine(line);
 }
 
@@ -83,7 +83,7 @@ void WritePage(Console& console, const Page& page) {
 void ProgramInfoPages(Session& session) {
   Console& console = session.console;
   for (std::size_t page = 0; page < Pages.size(); ++page) {
-    console.SetViewport(HintRow, WorkAreaBottom);
+    console.SetViewport(BetweenBarsTop, WorkAreaBottom);
     console.ClearViewport();
     if (page > 0) {
       console.ShowCreditLine();

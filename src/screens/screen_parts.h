@@ -18,6 +18,8 @@ inline constexpr int DxColumn = 41;
 inline constexpr int LocatorRow = 19;
 inline constexpr int ResultLabelRow = 21;
 inline constexpr int ResultRow = 22;
+// The message row is blanked to the last column but one.
+inline constexpr int MessageBlankWidth = ScreenColumns - 1;
 // The label in front of every locator, shown or typed: 24 columns.
 inline constexpr std::string_view LocatorLabel = "Locator:                ";
 
@@ -54,6 +56,12 @@ struct AngleLines {
   std::string_view letter;
 };
 void WriteAngleLines(Console& console, int row, int column, const AngleLines& angle);
+
+// Blanks the message row and leaves the cursor on the row below it.
+inline void ClearMessageRow(Console& console) {
+  console.MoveCursor(MessageRow, 1);
+  console.WriteLine(RepeatChar(MessageBlankWidth, ' '));
+}
 
 // Shows the stored home station with the bell and, on row 22, whether the
 // file holds it; puts `prompt` on the status line and waits; true when the

@@ -19,7 +19,7 @@ bool OfferStoredStation(StoreScreenContext& context) {
   if (AskToEnterAnew(console, HomeBlock::LocatorLast, context.home,
                      "<E> Enter new data   <ANY OTHER KEY> Retain existing data"))
     return true;
-  WriteMessage(console, RepeatChar(79, ' '));
+  ClearMessageRow(console);
   WriteMessage(console, "The above default data will be retained in memory.");
   return false;
 }

@@ -25,13 +25,31 @@ constexpr std::array<const char*, 3> IntroLines = {
 // The sweep pauses after each of its 24 bands long enough for the band to
 // be seen, and the whole exit still takes well under a second.
 constexpr Millis SweepPause{15};
+// Each background opens from the middle of rows 1 to 24 outward, a row up
+// and a row down per band.
+constexpr int SweepBands = StatusRow / 2;
+
+// The menu box: a bar-coloured block in the work area with a black shadow
+// one row down and two columns right; inside it a heading row, one row per
+// option (its number, then its label from three columns on) and a footer row.
+constexpr int MenuBoxTop = WorkAreaTop;
+constexpr int MenuBoxBottom = MenuBoxTop + OptionCount + 3;
+constexpr int MenuBoxColumn = 24;
+constexpr int MenuBoxWidth = 33;
+constexpr int ShadowRowOffset = 1;
+constexpr int ShadowColumnOffset = 2;
+constexpr int MenuHeadingRow = MenuBoxTop + 1;
+constexpr int MenuFooterRow = MenuHeadingRow + OptionCount + 1;
+constexpr int MenuTextColumn = MenuBoxColumn + 1;
+constexpr int OptionLabelColumn = MenuTextColumn + 3;
+constexpr int OptionLabelWidth = 27;
 
 [[noreturn]] void ExitSequence(Console& console) {
   console.DisarmEscTrap();
   for (int background : {Blue, Black}) {
     console.SetColours(White, background);
-    for (int band = 1; band <= 12; ++band) {
-      console.SetViewport(13 - band, 12 + band);
+    for (int band = 1; band <= SweepBands; ++band) {
+      console.SetViewport(SweepBands + 1 - band, SweepBands + band);
       console.ClearViewport();
       console.Pause(SweepPause);
     }
@@ -43,41 +61,40 @@ constexpr Millis SweepPause{15};
 }
 
 void DrawMainMenu(Console& console) {
-  const int n = OptionCount;
-  console.SetViewport(HintRow, WorkAreaBottom);
+  console.SetViewport(BetweenBarsTop, WorkAreaBottom);
   console.ClearViewport();
   console.SetColours(TextColour, BackgroundColour);
-  for (int i = 0; i < 3; ++i) {
-    console.MoveCursor(5 + i, CentreColumn(IntroLines[i]));
+  for (int i = 0; i < static_cast<int>(IntroLines.size()); ++i) {
+    console.MoveCursor(HintRow + i, CentreColumn(IntroLines[i]));
     console.WriteLine(IntroLines[i]);
   }
-  const std::string blocks = RepeatChar(33, FullBlock);
+  const std::string blocks = RepeatChar(MenuBoxWidth, FullBlock);
   console.SetColours(Black, BackgroundColour);
-  for (int row = 10; row <= n + 13; ++row) {
-    console.MoveCursor(row, 26);
+  for (int row = MenuBoxTop + ShadowRowOffset; row <= MenuBoxBottom + ShadowRowOffset; ++row) {
+    console.MoveCursor(row, MenuBoxColumn + ShadowColumnOffset);
     console.WriteLine(blocks);
   }
   console.SetColours(BarColour, BackgroundColour);
-  for (int row = 9; row <= n + 12; ++row) {
-    console.MoveCursor(row, 24);
+  for (int row = MenuBoxTop; row <= MenuBoxBottom; ++row) {
+    console.MoveCursor(row, MenuBoxColumn);
     console.WriteLine(blocks);
   }
   console.SetColours(BarTextColour, BarColour);
-  console.MoveCursor(10, 25);
+  console.MoveCursor(MenuHeadingRow, MenuTextColumn);
   console.WriteLine(" Select option by number       ");
-  console.MoveCursor(n + 11, 25);
+  console.MoveCursor(MenuFooterRow, MenuTextColumn);
   console.WriteText(" ESC at any time to quit       ");
-  for (int i = 1; i <= n; ++i) {
-    console.MoveCursor(10 + i, 25);
+  for (int i = 1; i <= OptionCount; ++i) {
+    console.MoveCursor(MenuHeadingRow + i, MenuTextColumn);
     console.WriteLine(PlainNumberText(static_cast<float>(i)));
   }
   console.SetColours(TextColour, BarColour);
-  for (int i = 1; i <= n; ++i) {
+  for (int i = 1; i <= OptionCount; ++i) {
     std::string_view label = OptionLabels[i - 1];
     std::string line = " ";
     line += label;
-    line += RepeatChar(27 - static_cast<int>(label.size()), ' ');
-    console.MoveCursor(10 + i, 28);
+    line += RepeatChar(OptionLabelWidth - static_cast<int>(label.size()), ' ');
+    console.MoveCursor(MenuHeadingRow + i, OptionLabelColumn);
     console.WriteLine(line);
   }
 }
