@@ -74,12 +74,6 @@ Place ReadPlace(Words& words, NumberRoutes routes) {
   return {position, PositionToLocator(position)};
 }
 
-// The screens compare two stations in radians, exactly.
-bool SamePlace(const Position& a, const Position& b) {
-  return ArcSecondsToRadians(a.lat) == ArcSecondsToRadians(b.lat) &&
-         ArcSecondsToRadians(a.lon) == ArcSecondsToRadians(b.lon);
-}
-
 std::string_view WithoutBlanks(const std::string& text) {
   std::string_view view = text;
   view.remove_prefix(std::min(view.find_first_not_of(' '), view.size()));
@@ -228,7 +222,7 @@ void AnswerPath(QueryContext& context, Words& words, std::string& line) {
   words.ExpectDone("path takes two stations at most");
   const Place& from = second ? first : context.StoredHome();
   const Place& to = second ? *second : first;
-  if (SamePlace(from.position, to.position)) FailQuery("The two locations must be different!");
+  if (SamePlace(from.position, to.position)) FailQuery(std::string(SamePlaceMessage));
   const PathResult path = options.routes.shortRoutes
                               ? FinishPathResult(context.PathFrom(from.position), to.position)
                               : ExtendedPathResult(from.position, to.position);

@@ -32,6 +32,11 @@ double ArcSecondsToRadians(ArcSeconds x) {
   return static_cast<double>(static_cast<Extended>(SinglePi) * x / kHalfTurn);
 }
 
+bool SamePlace(const Position& a, const Position& b) {
+  return ArcSecondsToRadians(a.lat) == ArcSecondsToRadians(b.lat) &&
+         ArcSecondsToRadians(a.lon) == ArcSecondsToRadians(b.lon);
+}
+
 Position AntipodeOf(const Position& p) {
   const Extended lon = p.lon;
   if (lon == 0) return {-p.lat, kHalfTurn};

@@ -13,11 +13,6 @@ constexpr int DxHeaderBlankWidth = 39;
 constexpr int DxFormBlankWidth = 38;
 constexpr int DxLocatorBlankWidth = 32;
 
-bool SamePlace(const Position& a, const Position& b) {
-  return ArcSecondsToRadians(a.lat) == ArcSecondsToRadians(b.lat) &&
-         ArcSecondsToRadians(a.lon) == ArcSecondsToRadians(b.lon);
-}
-
 }  // namespace
 
 void ShowPathResults(Console& console, const PathResult& result) {
@@ -146,7 +141,7 @@ void LatLongDistanceScreen(Session& session) {
     }
     console.ErrorBeep();
     console.MoveCursor(MessageRow, 1);
-    console.WriteLine("The two locations must be different!");
+    console.WriteLine(SamePlaceMessage);
     if (!session.RunAgainPrompt()) {
       console.SetViewport(BetweenBarsTop, WorkAreaBottom);
       return;

@@ -15,7 +15,6 @@ namespace {
 
 constexpr int FieldWidth = 5;
 constexpr int CasesPerScreen = 1000;
-constexpr const char* SamePlaceMessage = "The two locations must be different!";
 
 // One screen pass on a stand-in terminal, with no home station stored.
 class ScreenPass {
@@ -135,7 +134,7 @@ std::vector<std::string> TsvFields(const std::string& out) {
 void ExpectSamePath(const ScreenPass& screen, const Outcome& cli, const std::string& what) {
   if (screen.Text(22, 1, 36) == SamePlaceMessage) {
     EXPECT_EQ(cli.status, 1) << what;
-    EXPECT_EQ(cli.err, std::string("qthgrids: ") + SamePlaceMessage + "\n") << what;
+    EXPECT_EQ(cli.err, "qthgrids: " + std::string(SamePlaceMessage) + "\n") << what;
     return;
   }
   ASSERT_EQ(cli.status, 0) << what << "\n" << cli.err;
