@@ -74,13 +74,6 @@ Place ReadPlace(Words& words, NumberRoutes routes) {
   return {position, PositionToLocator(position)};
 }
 
-std::string_view WithoutBlanks(const std::string& text) {
-  std::string_view view = text;
-  view.remove_prefix(std::min(view.find_first_not_of(' '), view.size()));
-  view.remove_suffix(view.size() - (view.find_last_not_of(' ') + 1));
-  return view;
-}
-
 // A result through its mask, without the blanks that align it.
 void AppendMasked(float value, int digitPositions, NumberRoutes routes, std::string& line) {
   if (routes.shortRoutes) return AppendMaskedNumber(value, digitPositions, line);

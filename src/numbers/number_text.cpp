@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -118,18 +120,36 @@ std::uint32_t ShortTenths(float magnitude) {
   return static_cast<std::uint32_t>(std::floor(static_cast<double>(magnitude) * 10 + 0.5));
 }
 
-std::string OneDecimalShort(float magnitude) {
-  const std::uint32_t tenths = ShortTenths(magnitude);
-  return std::to_string(tenths / 10).append(1, '.').append(1, static_cast<char>('0' + tenths % 10));
-}
+// A value below ShortRouteLimit through the short route: its sign, whole
+// digits, point and tenths digit, built in place.
+struct ShortOneDecimal {
+  std::array<char, WholeDigitsRoom + 3> chars{};
+  std::size_t length = 0;
+
+  ShortOneDecimal(bool negative, float magnitude) {
+    const std::uint32_t tenths = ShortTenths(magnitude);
+    char* next = chars.data();
+    if (negative) *next++ = '-';
+    next = std::to_chars(next, next + WholeDigitsRoom, tenths / 10).ptr;
+    *next++ = '.';
+    *next++ = static_cast<char>('0' + tenths % 10);
+    length = static_cast<std::size_t>(next - chars.data());
+  }
+  std::string_view Text() const { return {chars.data(), length}; }
+  // The places before the point that the text takes: its sign and whole digits.
+  int Needed() const { return static_cast<int>(length) - 2; }
+};
 
 std::string Masked(float value, int digitPositions, bool shortRoute) {
   if (!std::isfinite(value)) return std::string("%").append(PlainNumberText(value));
   const bool negative = std::signbit(value) && value != 0;
   const float magnitude = std::fabs(value);
-  std::string shown = negative ? "-" : "";
-  shown +=
-      shortRoute && magnitude < ShortRouteLimit ? OneDecimalShort(magnitude) : OneDecimal(value);
+  std::string shown;
+  if (shortRoute && magnitude < ShortRouteLimit) {
+    shown = ShortOneDecimal(negative, magnitude).Text();
+  } else {
+    shown.append(negative ? "-" : "").append(OneDecimal(value));
+  }
   const int needed = static_cast<int>(shown.size()) - 2;
   if (needed <= digitPositions)
     return shown.insert(0, static_cast<std::size_t>(digitPositions - needed), ' ');
@@ -156,25 +176,22 @@ std::string MaskedNumberByExpansion(float value, int digitPositions) {
   return Masked(value, digitPositions, false);
 }
 
+std::string_view WithoutBlanks(std::string_view text) {
+  text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
+  text.remove_suffix(text.size() - (text.find_last_not_of(' ') + 1));
+  return text;
+}
+
 void AppendMaskedNumber(float value, int digitPositions, std::string& text) {
-  const bool negative = std::signbit(value) && value != 0;
   const float magnitude = std::fabs(value);
   if (magnitude < ShortRouteLimit) {
-    const std::uint32_t tenths = ShortTenths(magnitude);
-    char whole[WholeDigitsRoom];
-    const char* end = std::to_chars(whole, whole + sizeof whole, tenths / 10).ptr;
-    if ((negative ? 1 : 0) + (end - whole) <= digitPositions) {
-      if (negative) text += '-';
-      text.append(whole, static_cast<std::size_t>(end - whole))
-          .append(1, '.')
-          .append(1, static_cast<char>('0' + tenths % 10));
+    const ShortOneDecimal shown(std::signbit(value) && value != 0, magnitude);
+    if (shown.Needed() <= digitPositions) {
+      text += shown.Text();
       return;
     }
   }
-  const std::string masked = MaskedNumber(value, digitPositions);
-  const std::size_t first = masked.find_first_not_of(' ');
-  if (first != std::string::npos)
-    text.append(masked, first, masked.find_last_not_of(' ') + 1 - first);
+  text += WithoutBlanks(MaskedNumber(value, digitPositions));
 }
 
 }  // namespace qth

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace qth {
 
@@ -20,6 +21,8 @@ std::string MaskedNumber(float value, int digitPositions);
 // routine that MaskedNumber takes beyond its short route; the two are held
 // against each other.
 std::string MaskedNumberByExpansion(float value, int digitPositions);
+// A number's text without the blanks that pad it on either side.
+std::string_view WithoutBlanks(std::string_view text);
 // MaskedNumber without the blanks around it, appended to `text`; the values
 // the mask holds go straight in, with nothing built on the way.
 void AppendMaskedNumber(float value, int digitPositions, std::string& text);

@@ -85,13 +85,6 @@ constexpr int kHalfWayTenths = 100000;
 class MaskedNumberShortRoute : public ::testing::TestWithParam<int> {};
 
 // The routes differ only in the digits; the mask around them is shared.
-// MaskedNumber with the blanks around it cut off, as AppendMaskedNumber
-// must give it.
-std::string Unpadded(const std::string& masked) {
-  const std::size_t first = masked.find_first_not_of(' ');
-  return masked.substr(first, masked.find_last_not_of(' ') + 1 - first);
-}
-
 // The text appended without its blanks is the same text.
 void ExpectBothRoutesAgree(float value, int positions = 5) {
   const std::string masked = MaskedNumber(value, positions);
@@ -100,7 +93,7 @@ void ExpectBothRoutesAgree(float value, int positions = 5) {
   // Appended after what the text already holds, which it keeps.
   std::string appended = "|", expected = "|";
   AppendMaskedNumber(value, positions, appended);
-  ASSERT_EQ(appended, expected.append(Unpadded(masked)))
+  ASSERT_EQ(appended, expected.append(WithoutBlanks(masked)))
       << std::hexfloat << value << " with " << positions << " places";
 }
 
@@ -137,7 +130,7 @@ TEST(AppendMaskedNumber, NonNumbersAreAppendedAsTheMaskShowsThem) {
         std::numeric_limits<float>::quiet_NaN()}) {
     std::string appended;
     AppendMaskedNumber(value, 5, appended);
-    EXPECT_EQ(appended, Unpadded(MaskedNumber(value, 5))) << value;
+    EXPECT_EQ(appended, std::string(WithoutBlanks(MaskedNumber(value, 5)))) << value;
   }
 }
 
