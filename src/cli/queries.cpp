@@ -1,3 +1,5 @@
+#include <array>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 
@@ -14,6 +16,14 @@ constexpr int BearingDigitPositions = 3;  // "###.#"
 // sixteenths of a second of arc, shown to a millionth of a degree.
 constexpr std::int64_t SixteenthsPerDegree = 16 * 3600;
 constexpr std::int64_t DegreeMillionths = 1'000'000;
+
+// The fields of each command's result, in order: the keys of its JSON
+// objects and the columns of its tab-separated header.
+constexpr std::array<std::string_view, 1> LocatorKeys = {"locator"};
+constexpr std::array<std::string_view, 5> PositionKeys = {"locator", "latitude", "longitude",
+                                                          "latitude_dms", "longitude_dms"};
+constexpr std::array<std::string_view, 5> PathKeys = {"from_locator", "to_locator", "short_path_km",
+                                                      "long_path_km", "bearing_deg"};
 
 // The words of one query, taken in order; each is checked as it is reached.
 class Words {
@@ -104,28 +114,32 @@ std::string DmsText(const DmsParts& parts) {
   return text += parts.hemisphere;
 }
 
-// The fields of a tab-separated or JSON result line, in order.
+// The fields of a tab-separated or JSON result line, added in the order of
+// their keys.
 class Fields {
  public:
-  Fields(Format format, std::string& line) : format_(format), line_(line) {}
-  void Add(const char* key, std::string_view value, bool quoted) {
-    Key(key);
+  Fields(Format format, std::span<const std::string_view> keys, std::string& line)
+      : format_(format), keys_(keys), line_(line) {}
+  void Add(std::string_view value, bool quoted) {
+    NextKey();
     quoted = quoted && format_ == Format::Json;
     if (quoted) line_ += '"';
     line_ += value;
     if (quoted) line_ += '"';
   }
-  void AddMasked(const char* key, float value, int digitPositions, NumberRoutes routes) {
-    Key(key);
+  void AddMasked(float value, int digitPositions, NumberRoutes routes) {
+    NextKey();
     AppendMasked(value, digitPositions, routes, line_);
   }
   void Close() {
+    assert(count_ == keys_.size());
     if (format_ == Format::Json) line_ += '}';
   }
 
  private:
   // What goes before a field's value.
-  void Key(const char* key) {
+  void NextKey() {
+    const std::string_view key = keys_[count_];
     if (format_ == Format::Tsv) {
       if (count_++ > 0) line_ += '\t';
       return;
@@ -134,9 +148,17 @@ class Fields {
   }
 
   Format format_;
+  std::span<const std::string_view> keys_;
   std::string& line_;
-  int count_ = 0;
+  std::size_t count_ = 0;
 };
+
+// The keys of a result joined into its tab-separated header.
+std::string TabJoined(std::span<const std::string_view> keys) {
+  std::string header;
+  for (std::string_view key : keys) header.append(header.empty() ? "" : "\t").append(key);
+  return header;
+}
 
 void AnswerLocator(QueryContext& context, Words& words, std::string& line) {
   const Options& options = context.options();
@@ -154,8 +176,8 @@ void AnswerLocator(QueryContext& context, Words& words, std::string& line) {
     line += locator;
     return;
   }
-  Fields fields(options.format, line);
-  fields.Add("locator", locator, true);
+  Fields fields(options.format, LocatorKeys, line);
+  fields.Add(locator, true);
   fields.Close();
 }
 
@@ -175,12 +197,12 @@ void AnswerPosition(QueryContext& context, Words& words, std::string& line) {
         lonDms);
     return;
   }
-  Fields fields(options.format, line);
-  fields.Add("locator", locator, true);
-  fields.Add("latitude", lat, false);
-  fields.Add("longitude", lon, false);
-  fields.Add("latitude_dms", latDms, true);
-  fields.Add("longitude_dms", lonDms, true);
+  Fields fields(options.format, PositionKeys, line);
+  fields.Add(locator, true);
+  fields.Add(lat, false);
+  fields.Add(lon, false);
+  fields.Add(latDms, true);
+  fields.Add(lonDms, true);
   fields.Close();
 }
 
@@ -197,12 +219,12 @@ void AppendPath(const Options& options, const Place& from, const Place& to, cons
     line.append(" degrees");
     return;
   }
-  Fields fields(options.format, line);
-  fields.Add("from_locator", from.locator, true);
-  fields.Add("to_locator", to.locator, true);
-  fields.AddMasked("short_path_km", path.shortPath, PathDigitPositions, routes);
-  fields.AddMasked("long_path_km", path.longPath, PathDigitPositions, routes);
-  fields.AddMasked("bearing_deg", path.bearing, BearingDigitPositions, routes);
+  Fields fields(options.format, PathKeys, line);
+  fields.Add(from.locator, true);
+  fields.Add(to.locator, true);
+  fields.AddMasked(path.shortPath, PathDigitPositions, routes);
+  fields.AddMasked(path.longPath, PathDigitPositions, routes);
+  fields.AddMasked(path.bearing, BearingDigitPositions, routes);
   fields.Close();
 }
 
@@ -241,15 +263,18 @@ void AppendJsonString(std::string& line, std::string_view text) {
 }  // namespace
 
 std::string_view TsvHeader(Command command) {
+  static const std::string LocatorHeader = TabJoined(LocatorKeys);
+  static const std::string PositionHeader = TabJoined(PositionKeys);
+  static const std::string PathHeader = TabJoined(PathKeys);
   switch (command) {
     case Command::Locator:
-      return "locator";
+      return LocatorHeader;
     case Command::Position:
-      return "locator\tlatitude\tlongitude\tlatitude_dms\tlongitude_dms";
+      return PositionHeader;
     case Command::Path:
       break;
   }
-  return "from_locator\tto_locator\tshort_path_km\tlong_path_km\tbearing_deg";
+  return PathHeader;
 }
 
 void AnswerQuery(QueryContext& context, std::span<const std::string_view> words,
