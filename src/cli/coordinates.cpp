@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "cli_parts.h"
+#include "numbers.h"
 
 namespace qth::cli {
 namespace {
@@ -16,16 +17,28 @@ constexpr float CappedDegrees = 89;
 constexpr float CappedMinutes = 59;
 constexpr int MostParts = 3;
 
+// The degree limits are whole degrees.
 struct AxisRules {
   const char* name;
   float degreeLimit;
-  const char* limitText;
   char positive, negative;
 };
-constexpr AxisRules LatitudeRules{"latitude", 90, "90", 'N', 'S'};
-constexpr AxisRules LongitudeRules{"longitude", 180, "180", 'E', 'W'};
+constexpr AxisRules LatitudeRules{"latitude", PoleDegrees, 'N', 'S'};
+constexpr AxisRules LongitudeRules{"longitude", 180, 'E', 'W'};
 constexpr std::array<const char*, MostParts> PartNames{"degrees", "minutes", "seconds"};
 constexpr std::array<ExactUnits, MostParts> ArcSecondsPerPart{3600, 60, 1};
+
+// "the latitude is above 90 degrees"
+std::string AboveDegreeLimit(const AxisRules& rules) {
+  return std::string("the ") + rules.name + " is above " +
+         std::to_string(static_cast<int>(rules.degreeLimit)) + " degrees";
+}
+
+// "the minutes are above 59.99", the limit as the form writes it.
+std::string AboveMinuteLimit(const char* partName) {
+  return std::string("the ") + partName + " are above " +
+         std::string(WithoutBlanks(PlainNumberText(MinuteLimit)));
+}
 
 char UpperCase(char ch) {
   return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
@@ -138,7 +151,8 @@ Parts SplitParts(std::string_view body, std::string_view argument) {
       FailArgument(argument, std::string("the ") + name +
                                  " are not a plain decimal number (digits, at most one point)");
     if (part.decimals > ExactDecimalPlaces)
-      FailArgument(argument, std::string("the ") + name + " have more than 20 decimal places");
+      FailArgument(argument, std::string("the ") + name + " have more than " +
+                                 std::to_string(ExactDecimalPlaces) + " decimal places");
     if (colon == std::string_view::npos) break;
     body.remove_prefix(colon + 1);
   }
@@ -210,15 +224,13 @@ Coordinate ReadCoordinate(std::string_view text, Axis axis, std::string_view arg
     values[index] = SingleValue(parts.part[index].digits, routes);
     const float limit = i == 0 ? rules.degreeLimit : MinuteLimit;
     if (values[index] > limit)
-      FailArgument(argument, i == 0 ? std::string("the ") + rules.name + " is above " +
-                                          rules.limitText + " degrees"
-                                    : std::string("the ") + PartNames[index] + " are above 59.99");
+      FailArgument(argument, i == 0 ? AboveDegreeLimit(rules) : AboveMinuteLimit(PartNames[index]));
   }
   coordinate.negative = signedText ? minus : hemisphere.letter == rules.negative;
   // Latitudes stop short of the pole, where bearings lose their meaning, as
   // they do in the entry form.
   if (axis == Axis::Latitude && values[0] == PoleDegrees) {
-    if (values[1] > 0 || values[2] > 0) FailArgument(argument, "the latitude is above 90 degrees");
+    if (values[1] > 0 || values[2] > 0) FailArgument(argument, AboveDegreeLimit(LatitudeRules));
     coordinate.degrees = CappedDegrees;
     coordinate.minutes = CappedMinutes;
     coordinate.exact = ExactArcSeconds(CappedDegrees, CappedMinutes);
