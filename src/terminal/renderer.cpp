@@ -532,10 +532,6 @@ void Renderer::Resize(int rows, int columns) {
   canvas_.cells.assign(static_cast<std::size_t>(canvas_.rows * canvas_.columns), unknown);
 }
 
-const Look& Renderer::Shown(int row, int column) const {
-  return canvas_.cells[static_cast<std::size_t>((row - 1) * canvas_.columns + column - 1)];
-}
-
 std::string Renderer::Draw(const ScreenModel& model) {
   const Look outside = LookOf(Cell{}, caps_);
   std::vector<Look> target(canvas_.cells.size(), outside);
