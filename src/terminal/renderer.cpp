@@ -215,9 +215,8 @@ std::string MergedSgr(const std::string& text) {
 std::string ColourString(const TermCaps& caps, bool foreground, int colour) {
   const std::string& ansi = foreground ? caps.setaf : caps.setab;
   if (!ansi.empty()) return ExpandCap(ansi, colour);
-  // setf and setb count in the PC's order.
-  int pc = AnsiOfPc[colour & 7] + (colour >= Colours ? Colours : 0);
-  return ExpandCap(foreground ? caps.setf : caps.setb, pc);
+  // setf and setb count in the PC's order, which the same swap gives back.
+  return ExpandCap(foreground ? caps.setf : caps.setb, Ansi(colour));
 }
 
 // Makes the pen right for `want`; the foreground only counts where it shows.
