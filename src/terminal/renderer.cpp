@@ -132,12 +132,14 @@ Look RawLookOf(const Cell& cell, const TermCaps& caps) {
     return look;
   }
   // Eight colours: a bright foreground comes as bold, and dark grey on
-  // black as white dimmed.
+  // black as white dimmed, since bold black on black may not show at all.
+  // Where the terminal cannot dim, the white stays plain.
   look.fg = Ansi(fg & 7);
   if (fg >= Colours) look.attributes |= Bold;
   if (fg == DarkGrey && bg == Black) {
     look.fg = AnsiWhite;
-    look.attributes = static_cast<std::uint8_t>((look.attributes & Acs) | Dim);
+    look.attributes &= Acs;
+    if (!caps.dim.empty()) look.attributes |= Dim;
   }
   return look;
 }
