@@ -129,6 +129,7 @@ class TtyTerminal : public Terminal {
  private:
   void SaveModes();
   void SetRawModes();
+  void EnterScreen();
   void InstallHandlers();
   void RestoreHandlers();
   void PrepareRestoreString();
@@ -211,11 +212,9 @@ bool TtyTerminal::Open(std::string& error) {
   renderer_.emplace(*caps);
   rows_ = caps->rowCount;
   columns_ = caps->columnCount;
-  SetRawModes();
   PrepareRestoreString();
-  WriteRaw(caps->smcup + caps->enacs);
+  EnterScreen();
   entered_ = true;
-  if (LinuxConsole()) WriteRaw(LinuxBellTone);
   FollowWindowSize();
   // The screen stays as it is until the program's first screen: what the
   // model holds before then is never seen.
@@ -265,6 +264,15 @@ void TtyTerminal::SetRawModes() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   tcsetattr(inputFd_, TCSANOW, &raw);
+}
+
+// The program's modes, its own screen with the line-drawing set ready, and
+// on the Linux console the bell tuned to the error beep.
+void TtyTerminal::EnterScreen() {
+  SetRawModes();
+  const TermCaps& caps = renderer_->Caps();
+  WriteRaw(caps.smcup + caps.enacs);
+  if (LinuxConsole()) WriteRaw(LinuxBellTone);
 }
 
 void TtyTerminal::InstallHandlers() {
@@ -394,10 +402,7 @@ void TtyTerminal::StopAsAsked() {
 void TtyTerminal::ResumeAfterStop() {
   pid_t foreground = tcgetpgrp(inputFd_);
   if (foreground >= 0 && foreground != getpgrp()) return;
-  SetRawModes();
-  const TermCaps& caps = renderer_->Caps();
-  WriteRaw(caps.smcup + caps.enacs);
-  if (LinuxConsole()) WriteRaw(LinuxBellTone);
+  EnterScreen();
   FollowWindowSize();
   Redraw();
 }
