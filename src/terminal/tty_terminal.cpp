@@ -209,16 +209,18 @@ bool TtyTerminal::Open(std::string& error) {
     error = "qthgrids: terminal type \"" + term_ + "\" cannot place the cursor";
     return false;
   }
-  renderer_.emplace(*caps);
+  // The window's own size, where it tells one, over what terminfo says.
   rows_ = caps->rowCount;
   columns_ = caps->columnCount;
+  FollowWindowSize();
+  caps->rowCount = rows_;
+  caps->columnCount = columns_;
+  // The screen stays as it is until the program's first screen: what the
+  // model holds before then is never seen.
+  renderer_.emplace(*caps);
   PrepareRestoreString();
   EnterScreen();
   entered_ = true;
-  FollowWindowSize();
-  // The screen stays as it is until the program's first screen: what the
-  // model holds before then is never seen.
-  renderer_->Resize(rows_, columns_);
   if (TooSmall()) ShowTooSmall();
   return true;
 }
@@ -522,11 +524,11 @@ void TtyTerminal::Bell() {
 // After a resize nothing on the screen is known: all of it is drawn again.
 void TtyTerminal::Redraw() {
   showingMessage_ = false;
-  renderer_->Resize(rows_, columns_);
   if (TooSmall()) {
     ShowTooSmall();
     return;
   }
+  renderer_->Resize(rows_, columns_);
   WriteRaw(renderer_->Draw(model_));
 }
 
