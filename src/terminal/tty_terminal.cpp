@@ -31,6 +31,10 @@ constexpr int NeededRows = 24;
 constexpr int NeededColumns = 80;
 constexpr const char* TooSmallMessage = "Please make this window at least 80 columns by 24 rows.";
 
+// The most bytes read from the keyboard before they are decoded and handed
+// on: a flood waits in the kernel meanwhile.
+constexpr std::size_t InputBatchBytes = 4096;
+
 // The Linux console's bell, tuned to the error beep's 1500 Hz and 110 ms,
 // and its defaults.
 constexpr const char* LinuxBellTone = "\x1b[10;1500]\x1b[11;110]";
@@ -419,15 +423,15 @@ void TtyTerminal::FollowWindowSize() {
 // Reads no more than a bounded batch: what a flood sends beyond it waits in
 // the kernel, whose buffer is bounded too, until this batch is handed on.
 void TtyTerminal::ReadInput() {
-  std::array<char, TypeAheadLimit> buffer;
-  while (pending_.size() < TypeAheadLimit) {
+  std::array<char, InputBatchBytes> buffer;
+  while (pending_.size() < InputBatchBytes) {
     pollfd input{inputFd_, POLLIN, 0};
     if (poll(&input, 1, 0) <= 0) return;
     if (!(input.revents & POLLIN)) {
       if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) inputClosed_ = true;
       return;
     }
-    ssize_t n = read(inputFd_, buffer.data(), TypeAheadLimit - pending_.size());
+    ssize_t n = read(inputFd_, buffer.data(), InputBatchBytes - pending_.size());
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (n <= 0) {
       inputClosed_ = true;  // the terminal has gone
