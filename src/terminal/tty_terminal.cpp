@@ -409,6 +409,9 @@ void TtyTerminal::ResumeAfterStop() {
   pid_t foreground = tcgetpgrp(inputFd_);
   if (foreground >= 0 && foreground != getpgrp()) return;
   EnterScreen();
+  // The redraw here is at the size the window has now, so a resize during
+  // the stop needs no redraw of its own.
+  g_resized = 0;
   FollowWindowSize();
   Redraw();
 }
