@@ -132,12 +132,14 @@ Look RawLookOf(const Cell& cell, const TermCaps& caps) {
     return look;
   }
   // Eight colours: a bright foreground comes as bold, and dark grey on
-  // black as white dimmed.
+  // black as white dimmed, since bold black on black may not show at all.
+  // Where the terminal cannot dim, the white stays plain.
   look.fg = Ansi(fg & 7);
   if (fg >= Colours) look.attributes |= Bold;
   if (fg == DarkGrey && bg == Black) {
     look.fg = AnsiWhite;
-    look.attributes = static_cast<std::uint8_t>((look.attributes & Acs) | Dim);
+    look.attributes &= Acs;
+    if (!caps.dim.empty()) look.attributes |= Dim;
   }
   return look;
 }
@@ -215,9 +217,8 @@ std::string MergedSgr(const std::string& text) {
 std::string ColourString(const TermCaps& caps, bool foreground, int colour) {
   const std::string& ansi = foreground ? caps.setaf : caps.setab;
   if (!ansi.empty()) return ExpandCap(ansi, colour);
-  // setf and setb count in the PC's order.
-  int pc = AnsiOfPc[colour & 7] + (colour >= Colours ? Colours : 0);
-  return ExpandCap(foreground ? caps.setf : caps.setb, pc);
+  // setf and setb count in the PC's order, which the same swap gives back.
+  return ExpandCap(foreground ? caps.setf : caps.setb, Ansi(colour));
 }
 
 // Makes the pen right for `want`; the foreground only counts where it shows.
@@ -260,31 +261,33 @@ void SetPen(Canvas& canvas, const TermCaps& caps, const Look& want, bool foregro
   canvas.out += MergedSgr(change);
 }
 
-std::string MoveString(const Canvas& canvas, const TermCaps& caps, int row, int column) {
-  if (canvas.row == row && canvas.column == column) return {};
+// The shortest way from one cell to another; empty when already there.
+// A row or column of 0 is not known, so only absolute moves start there.
+std::string MoveString(const TermCaps& caps, int fromRow, int fromColumn, int row, int column) {
+  if (fromRow == row && fromColumn == column) return {};
   std::string best = ExpandCap(caps.cup, row - 1, column - 1);
   auto consider = [&best](std::string candidate) {
     if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
   };
-  if (canvas.row == row && canvas.column > 0) {
+  if (fromRow == row && fromColumn > 0) {
     consider(ExpandCap(caps.hpa, column - 1));
     if (column == 1) consider(caps.cr);
-    if (column > canvas.column)
-      consider(ExpandCap(caps.cuf, column - canvas.column));
+    if (column > fromColumn)
+      consider(ExpandCap(caps.cuf, column - fromColumn));
     else
-      consider(ExpandCap(caps.cub, canvas.column - column));
-  } else if (canvas.row > 0 && canvas.column == column) {
+      consider(ExpandCap(caps.cub, fromColumn - column));
+  } else if (fromRow > 0 && fromColumn == column) {
     consider(ExpandCap(caps.vpa, row - 1));
-    if (row > canvas.row)
-      consider(ExpandCap(caps.cud, row - canvas.row));
+    if (row > fromRow)
+      consider(ExpandCap(caps.cud, row - fromRow));
     else
-      consider(ExpandCap(caps.cuu, canvas.row - row));
+      consider(ExpandCap(caps.cuu, fromRow - row));
   }
   return best;
 }
 
 void MoveTo(Canvas& canvas, const TermCaps& caps, int row, int column) {
-  canvas.out += MoveString(canvas, caps, row, column);
+  canvas.out += MoveString(caps, canvas.row, canvas.column, row, column);
   canvas.row = row;
   canvas.column = column;
 }
@@ -320,8 +323,8 @@ void PutRun(Canvas& canvas, const TermCaps& caps, int row, int count, const Look
   if (count > 1 && !caps.ech.empty() && ErasingGives(caps, look)) {
     std::string erase = ExpandCap(caps.ech, count);
     std::size_t cost = erase.size();
-    if (moreFollows)
-      cost += MoveString(canvas, caps, row, std::min(column + count, canvas.columns)).size();
+    int resume = std::min(column + count, canvas.columns);
+    if (moreFollows) cost += MoveString(caps, canvas.row, canvas.column, row, resume).size();
     if (cost < best.size()) {
       best = erase;
       erased = true;
@@ -357,10 +360,7 @@ class RowWriter {
     int column = NextDifference(canvas, 1, canvas.columns);
     while (column <= canvas.columns) {
       if (column >= tail) {
-        Canvas cells = canvas;
-        WriteSpans(cells, column, canvas.columns);
-        EraseTail(canvas, column);
-        if (cells.out.size() < canvas.out.size()) canvas = std::move(cells);
+        WriteTail(canvas, column);
         return;
       }
       WriteSpans(canvas, column, tail - 1);
@@ -391,6 +391,52 @@ class RowWriter {
     return start;
   }
 
+  // What writing the rest of the row from `from` can change: its cells, the
+  // cursor, the pen and the bytes sent since.
+  struct RowState {
+    std::vector<Look> cells;
+    Look pen;
+    bool penKnown;
+    int acs, row, column;
+    std::string sent;
+  };
+
+  RowState Save(const Canvas& canvas, int from, std::size_t sentFrom) const {
+    auto first = canvas.cells.begin() + static_cast<std::ptrdiff_t>(Index(canvas, row_, from));
+    return {std::vector<Look>(first, first + (canvas.columns - from + 1)),
+            canvas.pen,
+            canvas.penKnown,
+            canvas.acs,
+            canvas.row,
+            canvas.column,
+            canvas.out.substr(sentFrom)};
+  }
+
+  void Restore(Canvas& canvas, int from, std::size_t sentFrom, const RowState& state) const {
+    std::copy(state.cells.begin(), state.cells.end(),
+              canvas.cells.begin() + static_cast<std::ptrdiff_t>(Index(canvas, row_, from)));
+    canvas.pen = state.pen;
+    canvas.penKnown = state.penKnown;
+    canvas.acs = state.acs;
+    canvas.row = state.row;
+    canvas.column = state.column;
+    canvas.out.resize(sentFrom);
+    canvas.out += state.sent;
+  }
+
+  // The rest of the row from `column`, cell by cell or by erasing to the
+  // end of the line, whichever sends fewer bytes.
+  void WriteTail(Canvas& canvas, int column) const {
+    const std::size_t sentFrom = canvas.out.size();
+    const RowState before = Save(canvas, column, sentFrom);
+    WriteSpans(canvas, column, canvas.columns);
+    const RowState written = Save(canvas, column, sentFrom);
+    Restore(canvas, column, sentFrom, before);
+    EraseTail(canvas, column);
+    if (written.sent.size() < canvas.out.size() - sentFrom)
+      Restore(canvas, column, sentFrom, written);
+  }
+
   void EraseTail(Canvas& canvas, int column) const {
     const Look& look = target_[canvas.columns - 1];
     MoveTo(canvas, caps_, row_, column);
@@ -403,13 +449,13 @@ class RowWriter {
   // unchanged cells between two runs where writing them costs less than
   // moving over them.
   void WriteSpans(Canvas& canvas, int column, int last) const {
+    // Writing up to `last` leaves the cells beyond it as they are.
+    const bool moreBeyond = NextDifference(canvas, last + 1, canvas.columns) <= canvas.columns;
     while (column <= last) {
       MoveTo(canvas, caps_, row_, column);
       int end = SpanEnd(canvas, column, last);
       int next = NextDifference(canvas, end + 1, last);
-      bool more =
-          next <= last || NextDifference(canvas, last + 1, canvas.columns) <= canvas.columns;
-      PutCells(canvas, caps_, row_, end, target_, more);
+      PutCells(canvas, caps_, row_, end, target_, next <= last || moreBeyond);
       column = next;
     }
   }
@@ -420,10 +466,7 @@ class RowWriter {
       while (end < last && Differs(canvas, end + 1)) ++end;
       int next = NextDifference(canvas, end + 1, last);
       if (next > last) return end;
-      Canvas at = canvas;
-      at.row = row_;
-      at.column = end + 1;
-      std::size_t jump = MoveString(at, caps_, row_, next).size();
+      std::size_t jump = MoveString(caps_, row_, end + 1, row_, next).size();
       std::size_t bytes = 0;
       for (int c = end + 1; c < next; ++c) {
         if (!Writable(canvas, caps_, row_, c) || !SamePen(target_[end - 1], target_[c - 1]))
@@ -488,10 +531,6 @@ void Renderer::Resize(int rows, int columns) {
   Look unknown;
   unknown.glyph = UnknownGlyph;
   canvas_.cells.assign(static_cast<std::size_t>(canvas_.rows * canvas_.columns), unknown);
-}
-
-const Look& Renderer::Shown(int row, int column) const {
-  return canvas_.cells[static_cast<std::size_t>((row - 1) * canvas_.columns + column - 1)];
 }
 
 std::string Renderer::Draw(const ScreenModel& model) {

@@ -69,8 +69,6 @@ class Renderer {
   // model's cell there ready, for the key that will most likely be echoed
   // there.
   std::string Settle(const ScreenModel& model, int row, int column);
-  // What the terminal shows at (row, column), counted from 1.
-  const Look& Shown(int row, int column) const;
 
   // What the terminal shows and where its cursor and pen stand.
   struct Canvas {

@@ -31,6 +31,10 @@ constexpr int NeededRows = 24;
 constexpr int NeededColumns = 80;
 constexpr const char* TooSmallMessage = "Please make this window at least 80 columns by 24 rows.";
 
+// The most bytes read from the keyboard before they are decoded and handed
+// on: a flood waits in the kernel meanwhile.
+constexpr std::size_t InputBatchBytes = 4096;
+
 // The Linux console's bell, tuned to the error beep's 1500 Hz and 110 ms,
 // and its defaults.
 constexpr const char* LinuxBellTone = "\x1b[10;1500]\x1b[11;110]";
@@ -129,6 +133,7 @@ class TtyTerminal : public Terminal {
  private:
   void SaveModes();
   void SetRawModes();
+  void EnterScreen();
   void InstallHandlers();
   void RestoreHandlers();
   void PrepareRestoreString();
@@ -208,18 +213,18 @@ bool TtyTerminal::Open(std::string& error) {
     error = "qthgrids: terminal type \"" + term_ + "\" cannot place the cursor";
     return false;
   }
-  renderer_.emplace(*caps);
+  // The window's own size, where it tells one, over what terminfo says.
   rows_ = caps->rowCount;
   columns_ = caps->columnCount;
-  SetRawModes();
-  PrepareRestoreString();
-  WriteRaw(caps->smcup + caps->enacs);
-  entered_ = true;
-  if (LinuxConsole()) WriteRaw(LinuxBellTone);
   FollowWindowSize();
+  caps->rowCount = rows_;
+  caps->columnCount = columns_;
   // The screen stays as it is until the program's first screen: what the
   // model holds before then is never seen.
-  renderer_->Resize(rows_, columns_);
+  renderer_.emplace(*caps);
+  PrepareRestoreString();
+  EnterScreen();
+  entered_ = true;
   if (TooSmall()) ShowTooSmall();
   return true;
 }
@@ -265,6 +270,15 @@ void TtyTerminal::SetRawModes() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   tcsetattr(inputFd_, TCSANOW, &raw);
+}
+
+// The program's modes, its own screen with the line-drawing set ready, and
+// on the Linux console the bell tuned to the error beep.
+void TtyTerminal::EnterScreen() {
+  SetRawModes();
+  const TermCaps& caps = renderer_->Caps();
+  WriteRaw(caps.smcup + caps.enacs);
+  if (LinuxConsole()) WriteRaw(LinuxBellTone);
 }
 
 void TtyTerminal::InstallHandlers() {
@@ -394,10 +408,10 @@ void TtyTerminal::StopAsAsked() {
 void TtyTerminal::ResumeAfterStop() {
   pid_t foreground = tcgetpgrp(inputFd_);
   if (foreground >= 0 && foreground != getpgrp()) return;
-  SetRawModes();
-  const TermCaps& caps = renderer_->Caps();
-  WriteRaw(caps.smcup + caps.enacs);
-  if (LinuxConsole()) WriteRaw(LinuxBellTone);
+  EnterScreen();
+  // The redraw here is at the size the window has now, so a resize during
+  // the stop needs no redraw of its own.
+  g_resized = 0;
   FollowWindowSize();
   Redraw();
 }
@@ -412,15 +426,15 @@ void TtyTerminal::FollowWindowSize() {
 // Reads no more than a bounded batch: what a flood sends beyond it waits in
 // the kernel, whose buffer is bounded too, until this batch is handed on.
 void TtyTerminal::ReadInput() {
-  std::array<char, TypeAheadLimit> buffer;
-  while (pending_.size() < TypeAheadLimit) {
+  std::array<char, InputBatchBytes> buffer;
+  while (pending_.size() < InputBatchBytes) {
     pollfd input{inputFd_, POLLIN, 0};
     if (poll(&input, 1, 0) <= 0) return;
     if (!(input.revents & POLLIN)) {
       if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) inputClosed_ = true;
       return;
     }
-    ssize_t n = read(inputFd_, buffer.data(), TypeAheadLimit - pending_.size());
+    ssize_t n = read(inputFd_, buffer.data(), InputBatchBytes - pending_.size());
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (n <= 0) {
       inputClosed_ = true;  // the terminal has gone
@@ -517,11 +531,11 @@ void TtyTerminal::Bell() {
 // After a resize nothing on the screen is known: all of it is drawn again.
 void TtyTerminal::Redraw() {
   showingMessage_ = false;
-  renderer_->Resize(rows_, columns_);
   if (TooSmall()) {
     ShowTooSmall();
     return;
   }
+  renderer_->Resize(rows_, columns_);
   WriteRaw(renderer_->Draw(model_));
 }
 

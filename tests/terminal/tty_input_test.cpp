@@ -1,6 +1,8 @@
-// The terminal adapter's keyboard side under a flood: the keys come from a
-// memory file, read to its end at once, and the screen goes to another.
+// The terminal adapter on memory files: its keyboard side under a flood,
+// the keys read to the file's end at once, and the screen it sends after
+// signals.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -36,9 +38,13 @@ class TtyInputTest : public ::testing::Test {
     close(keyboard_);
     close(screen_);
   }
-  long BellsSent() {
+  std::string Sent() {
     std::string sent(static_cast<std::size_t>(lseek(screen_, 0, SEEK_END)), '\0');
     EXPECT_EQ(pread(screen_, sent.data(), sent.size(), 0), static_cast<ssize_t>(sent.size()));
+    return sent;
+  }
+  long BellsSent() {
+    std::string sent = Sent();
     return std::count(sent.begin(), sent.end(), '\a');
   }
 
@@ -71,6 +77,23 @@ TEST_F(TtyInputTest, AFloodHeldForAWindowTooSmallIsDroppedWithOneBellButEscComes
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_TRUE(keys.front().esc);
   EXPECT_EQ(BellsSent(), 1);
+}
+
+// Continuing after a stop draws the whole screen anew at the window's size
+// then: a resize noted during the stop must not draw it a second time.
+TEST_F(TtyInputTest, AResizeDuringAStopRedrawsOnceOnContinuing) {
+  Open(25, "");
+  std::size_t before = Sent().size();
+  raise(SIGWINCH);
+  raise(SIGCONT);
+  std::deque<KeyEvent> keys;
+  terminal_->TakeKeys(keys);
+  std::string after = Sent().substr(before);
+  const std::string clear = "\x1b[H\x1b[2J";  // xterm's: a redraw of a blank screen starts so
+  std::size_t clears = 0;
+  for (std::size_t at = after.find(clear); at != std::string::npos; at = after.find(clear, at + 1))
+    ++clears;
+  EXPECT_EQ(clears, 1u);
 }
 
 }  // namespace
