@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -374,10 +375,15 @@ TEST(LookOf, ShowsEachCellAsAPersonWouldSeeIt) {
       {"a character the locale lacks", "xterm-256color", false,
        Of(static_cast<char>(130), White, Blue), Look{U'?', 7, 4, 0}},
   };
+  // The cases without UTF-8 are those of the plain C locale, whatever an
+  // earlier test in this process set up.
+  const std::string locale = std::setlocale(LC_CTYPE, nullptr);
+  std::setlocale(LC_CTYPE, "C");
   for (const LookCase& c : cases) {
     Look look = LookOf(c.cell, CapsFor(c.term, c.utf8));
     EXPECT_EQ(look, c.look) << c.what;
   }
+  std::setlocale(LC_CTYPE, locale.c_str());
 }
 
 // A form's field as the program leaves it waiting: the cursor on the
