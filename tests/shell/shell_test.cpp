@@ -1,9 +1,12 @@
 #include "shell.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <deque>
 #include <filesystem>
+#include <stdexcept>
+#include <string>
 
 #include "console.h"
 #include "scripted_terminal.h"
@@ -49,10 +52,11 @@ ScreenModel ExpectedMenu() {
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("qth-shell-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
+    // Tests run in processes of their own at the same moment: a directory
+    // named by no clock or test name can be shared by none of them.
+    std::string pattern = (std::filesystem::temp_directory_path() / "qth-shell-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    dir = pattern;
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 
