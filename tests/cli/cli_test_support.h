@@ -1,15 +1,13 @@
 // Runs the command line in the test's own process, on strings.
 #pragma once
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli.h"
+#include "temporary_directory.h"
 
 namespace qth {
 
@@ -45,20 +43,16 @@ inline Outcome RunLine(const std::string& line, const std::string& input = "",
 class ScratchDirectory {
  public:
   ScratchDirectory() : previous_(std::filesystem::current_path()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qth-cli-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-    std::filesystem::current_path(path_);
+    std::filesystem::current_path(directory_.Path());
   }
-  ~ScratchDirectory() {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(path_);
-  }
+  ~ScratchDirectory() { std::filesystem::current_path(previous_); }
   ScratchDirectory(const ScratchDirectory&) = delete;
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const { return directory_.Path(); }
 
  private:
-  std::filesystem::path previous_, path_;
+  std::filesystem::path previous_;
+  TemporaryDirectory directory_{"qth-cli"};
 };
 
 }  // namespace qth

@@ -1,15 +1,14 @@
 #include "shell.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <deque>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 
 #include "console.h"
 #include "scripted_terminal.h"
+#include "temporary_directory.h"
 
 namespace qth {
 namespace {
@@ -51,15 +50,6 @@ ScreenModel ExpectedMenu() {
 
 class ShellTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // Tests run in processes of their own at the same moment: a directory
-    // named by no clock or test name can be shared by none of them.
-    std::string pattern = (std::filesystem::temp_directory_path() / "qth-shell-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    dir = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
   // Runs the program until it ends (its status) or waits for more keys (-1).
   int Run() {
     try {
@@ -69,7 +59,8 @@ class ShellTest : public ::testing::Test {
     }
   }
 
-  std::filesystem::path dir;
+  TemporaryDirectory scratch{"qth-shell"};
+  const std::filesystem::path& dir = scratch.Path();
   ScriptedTerminal term;
   Console console{term};
 };

@@ -15,7 +15,6 @@
 #include <optional>
 #include <random>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,6 +22,7 @@
 #include "scripted_terminal.h"
 #include "shell.h"
 #include "storage.h"
+#include "temporary_directory.h"
 #include "terminal.h"
 
 namespace qth {
@@ -369,23 +369,6 @@ struct InvariantBroken {
   std::string report;
 };
 
-// A fresh directory for the home station file, removed afterwards.
-class TemporaryDirectory {
- public:
-  TemporaryDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qth-soak-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TemporaryDirectory() { std::filesystem::remove_all(path_); }
-  TemporaryDirectory(const TemporaryDirectory&) = delete;
-  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
 int FromEnvironment(const char* name, int fallback) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0' ? std::atoi(value) : fallback;
@@ -463,7 +446,7 @@ void PrintTo(const SoakSeed& seed, std::ostream* out) {
 class SoakTest : public ::testing::TestWithParam<SoakSeed> {};
 
 TEST_P(SoakTest, EveryKeyKeepsTheScreenAndTheHomeStationFileWhole) {
-  TemporaryDirectory directory;
+  TemporaryDirectory directory("qth-soak");
   SoakDriver soak(GetParam().seed, FromEnvironment("QTH_SOAK_KEYS", DefaultKeyCount),
                   directory.Path() / HomeStationFileName);
   int status = -1;

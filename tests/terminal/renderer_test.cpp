@@ -4,18 +4,17 @@
 #include "renderer.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <clocale>
 #include <filesystem>
 #include <optional>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "scripted_terminal.h"
 #include "shell.h"
+#include "temporary_directory.h"
 
 namespace qth {
 
@@ -248,13 +247,8 @@ const std::vector<ScreenModel>& SessionFrames() {
     term.Type("37\r48\r0\rS144\r58\r0\rE");
     term.Type("51\r30\r0\rN0\r0\r0\rEx");
     term.PressEsc();
-    // Each kind of terminal runs in a process of its own, often at the same
-    // moment: each needs a directory no other can remove under it.
-    std::string pattern = (std::filesystem::temp_directory_path() / "qth-renderer-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    const std::filesystem::path dir = pattern;
-    RunProgram(console, dir / "QTHGR30.DAT");
-    std::filesystem::remove_all(dir);
+    TemporaryDirectory dir("qth-renderer");
+    RunProgram(console, dir.Path() / "QTHGR30.DAT");
     return term.Frames();
   }();
   return frames;
