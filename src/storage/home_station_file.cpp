@@ -49,7 +49,8 @@ std::string AngleLine(float degrees, float minutes, float seconds, const std::st
 }
 
 // The file read as a stream of items: texts up to a comma or a line end,
-// numbers up to a blank, comma or line end.
+// numbers up to a blank, comma or line end. A line may end in CR LF, as the
+// program writes it, or in a plain LF, as an editor may save it.
 class ItemReader {
  public:
   explicit ItemReader(std::string_view data) : data_(data.substr(0, data.find(EndOfData))) {}
@@ -58,7 +59,7 @@ class ItemReader {
     SkipBlanks();
     if (pos_ == data_.size()) return std::nullopt;
     std::size_t start = pos_;
-    while (pos_ < data_.size() && data_[pos_] != ',' && data_[pos_] != '\r') ++pos_;
+    while (pos_ < data_.size() && data_[pos_] != ',' && !IsLineEnd(data_[pos_])) ++pos_;
     std::string item(data_.substr(start, pos_ - start));
     ConsumeSeparator();
     return item;
@@ -68,7 +69,8 @@ class ItemReader {
     SkipBlanks();
     if (pos_ == data_.size()) return std::nullopt;
     std::size_t start = pos_;
-    while (pos_ < data_.size() && data_[pos_] != ' ' && data_[pos_] != ',' && data_[pos_] != '\r')
+    while (pos_ < data_.size() && data_[pos_] != ' ' && data_[pos_] != ',' &&
+           !IsLineEnd(data_[pos_]))
       ++pos_;
     std::string_view item = data_.substr(start, pos_ - start);
     SkipBlanks();
@@ -87,8 +89,12 @@ class ItemReader {
     } else if (data_[pos_] == '\r') {
       ++pos_;
       if (pos_ < data_.size() && data_[pos_] == '\n') ++pos_;
+    } else if (data_[pos_] == '\n') {
+      ++pos_;
     }
   }
+
+  static bool IsLineEnd(char ch) { return ch == '\r' || ch == '\n'; }
 
   static bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
 
@@ -190,17 +196,23 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// The replacement keeps the permissions the user gave the old file; with no
-// old file it gets those of any new file, not the temporary's private ones.
+// The replacement keeps the read and write permissions the user gave the
+// old file, and never more: the set-id, sticky and execute bits have no
+// place on data. Where no plain file stands (none, or a link, whose target
+// must lend it nothing) it gets those of any new file, not the temporary's
+// private ones.
 void KeepModeOf(const std::filesystem::path& file, int fd) {
+  constexpr mode_t DataBits = 0666;
   struct stat info {};
-  if (::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-    static_cast<void>(::fchmod(fd, info.st_mode & 07777));
-  } else if (errno == ENOENT) {
+  mode_t mode = 0;
+  if (::lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    mode = info.st_mode & DataBits;
+  } else {
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    static_cast<void>(::fchmod(fd, 0666 & ~mask));
+    mode = DataBits & ~mask;
   }
+  static_cast<void>(::fchmod(fd, mode));
 }
 
 // The rename is durable only once the directory itself reaches the disc.
@@ -211,12 +223,19 @@ void SyncDirectory(const std::filesystem::path& directory) {
   ::close(fd);
 }
 
-// A user who may not write into the file asked for it to be kept as it is;
-// replacing it by a rename would go behind their back. Opening it for
-// writing without truncating asks the system, for whatever reason it has,
-// and changes nothing; O_NONBLOCK keeps a FIFO from hanging the store.
+// A user who made the file read-only, or who may not write into it, asked
+// for it to be kept as it is; replacing it by a rename would go behind their
+// back. A file with no write bit at all is kept even for root, who may write
+// into anything. Opening it for writing without truncating asks the system,
+// for whatever other reason it has, and changes nothing; O_NONBLOCK keeps a
+// FIFO from hanging the store. A link is not followed: the rename replaces
+// the link itself and leaves its target alone.
 bool MayWriteInto(const std::filesystem::path& file) {
-  int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat info {};
+  if (::lstat(file.c_str(), &info) != 0) return errno == ENOENT;
+  if (S_ISLNK(info.st_mode)) return true;
+  if (S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0) return false;
+  int fd = ::open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT;
   ::close(fd);
   return true;
@@ -356,6 +375,23 @@ class EndingSignalsHeld {
   sigset_t previous_;
 };
 
+// Opens the file to read it, making it empty first when it is absent and
+// `create` is set. Only a plain file of that very name is ever made: with
+// O_EXCL the open refuses any link in its place, dangling or not, so a link
+// planted there never makes its target. Reading through a link changes
+// nothing. O_NONBLOCK keeps a FIFO put in the file's place from hanging the
+// reader.
+int OpenToRead(const std::filesystem::path& file, bool create) {
+  constexpr int Reading = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = ::open(file.c_str(), Reading);
+  if (fd >= 0 || errno != ENOENT || !create) return fd;
+  fd = ::open(file.c_str(), Reading | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+  if (fd >= 0 || errno != EEXIST) return fd;
+  // Made by another start in the meantime, or a dangling link, which stays
+  // absent.
+  return ::open(file.c_str(), Reading);
+}
+
 }  // namespace
 
 std::string HomeStationFileText(const HomeStation& home) {
@@ -385,10 +421,7 @@ bool ReadHomeStationText(std::string_view bytes, HomeStation& home) {
 }
 
 HomeStationFileBytes ReadHomeStationBytes(const std::filesystem::path& file, bool create) {
-  // Creating leaves a present file as it is; O_NONBLOCK keeps a FIFO put in
-  // its place from hanging the reader.
-  const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0);
-  const int fd = ::open(file.c_str(), flags, 0666);
+  const int fd = OpenToRead(file, create);
   if (fd < 0)
     return {errno == ENOENT ? HomeStationFileBytes::Absent : HomeStationFileBytes::Unreadable,
             {},

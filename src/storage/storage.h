@@ -40,7 +40,8 @@ bool ReadHomeStationText(std::string_view bytes, HomeStation& home);
 
 // The file's bytes as the start reads them: a regular file only, and no more
 // of it than any home station file could hold. With `create` an absent file
-// is made empty first; without it nothing touches the file.
+// is made empty first, and only as a plain file of that name, never through a
+// link in its place; without it nothing touches the file.
 struct HomeStationFileBytes {
   enum Outcome { Read, Absent, Unreadable, NotRegular } outcome = Read;
   std::string bytes;

@@ -327,6 +327,13 @@ class HomeStationFile : public ::testing::Test {
 };
 
 TEST_F(HomeStationFile, OneStationIsReachedFromTheStoredHome) {
+  // A file written by hand with plain line feeds holds the same station.
+  std::string lineFeeds = HomeStationFileText(Melbourne());
+  for (std::size_t at; (at = lineFeeds.find('\r')) != std::string::npos;) lineFeeds.erase(at, 1);
+  Write(lineFeeds);
+  EXPECT_EQ(RunLine("path 51:30N 0E").out,
+            "QF22LE to JO01AM: short path 16888.5 km, long path 23159.9 km, bearing 310.0 "
+            "degrees\n");
   Write(HomeStationFileText(Melbourne()));
   EXPECT_EQ(RunLine("path 51:30N 0E").out,
             "QF22LE to JO01AM: short path 16888.5 km, long path 23159.9 km, bearing 310.0 "

@@ -1,8 +1,9 @@
 # A home station file the program could not have written starts the program
 # with no home station: options 4, 3 and 5 go straight to their entry. The
 # file is left byte for byte as it was, and nothing of it reaches the
-# screen, control bytes least of all. The first case, a good file, shows
-# that the stored station would have been offered.
+# screen, control bytes least of all. The cases marked yes, a good file and
+# the same file with plain line feeds as an editor may save it, show that
+# the stored station would have been offered.
 . "$(dirname "$0")/lib.sh"
 home() { e2e_home_station_file "$@"; }
 
@@ -77,7 +78,7 @@ csi_in_the_locator   no   home 37 48 0 S 144 58 0 E $'QF\e[2J'
 bel_in_the_locator   no   home 37 48 0 S 144 58 0 E $'QF22L\a'
 cr_in_the_locator    no   home 37 48 0 S 144 58 0 E $'QF2\r2LE'
 esc_as_the_letter    no   home 37 48 0 $'\e[H' 144 58 0 E QF22LE
-lf_line_ends         no   home 37 48 0 S 144 58 0 E QF22LE | tr -d '\r'
+lf_line_ends         yes  home 37 48 0 S 144 58 0 E QF22LE | tr -d '\r'
 latitude_90          no   home 90 0 0 N 144 58 0 E QF22LE
 minutes_60           no   home 37 60 0 S 144 58 0 E QF22LE
 seconds_60           no   home 37 48 0 S 144 58 60 E QF22LE

@@ -1,23 +1,14 @@
 # A home station file its owner made read-only, in a directory the program
 # may write: the store is refused as writing into the file would be, with
 # the message on row 22, and the file stays byte for byte and read-only with
-# nothing left beside it. Root writes into anything, so root runs the
-# program as nobody, the file's owner.
+# nothing left beside it. It holds for every user: root, who may write into
+# anything, keeps the file too.
 . "$(dirname "$0")/lib.sh"
 refused="The data could not be saved on disc; it is kept in memory for this run only."
 
-if [ "$(id -u)" -eq 0 ]; then
-  E2E_WRAPPER="setpriv --reuid=65534 --regid=65534 --clear-groups"
-  chmod a+rx "$E2E_DIR"
-  chown 65534:65534 "$E2E_WORK"
-fi
-as_the_program() { ${E2E_WRAPPER:-} "$@"; }
-
 e2e_home_station_file 37 48 0 S 144 58 0 E QF22LE >"$E2E_DIR/home.dat"
-as_the_program cp "$E2E_DIR/home.dat" "$E2E_WORK/QTHGR30.DAT"
-as_the_program chmod 0444 "$E2E_WORK/QTHGR30.DAT"
-as_the_program test -w "$E2E_WORK" || e2e_fail "the program's user cannot write $E2E_WORK"
-! as_the_program test -w "$E2E_WORK/QTHGR30.DAT" || e2e_fail "the program's user can write the file"
+cp "$E2E_DIR/home.dat" "$E2E_WORK/QTHGR30.DAT"
+chmod 0444 "$E2E_WORK/QTHGR30.DAT"
 
 e2e_start "$1"
 e2e_wait_for "ESC at any time to quit"

@@ -121,6 +121,10 @@ TEST(ReadHomeStationText, FollowsTheReadingRules) {
       {"no line end at the end", MelbourneFile().substr(0, MelbourneFile().size() - 2)},
       {"byte 26 after the data", MelbourneFile() + "\x1a" + "garbage\x1b[2J"},
       {"exponent forms", "h\r\n3.7E1 4.8D+01 30 S\r\n144 58 0 E\r\nQF22LE\r\n"},
+      {"line feeds only", "header\n37 48 30 S\n144 58 0 E\nQF22LE\n"},
+      {"line feeds after the padding", Header + "\n 37" + Blanks(11) + " 48" + Blanks(11) + " 30" +
+                                           Blanks(11) + "S\n 144 58 0 E\nQF22LE\n"},
+      {"the two line ends mixed", "header\r\n37 48 30 S\n144 58 0 E\r\nQF22LE"},
   };
   for (const auto& c : cases) {
     HomeStation home;
@@ -225,7 +229,6 @@ TEST_F(HomeStationFileTest, UnusableFilesLeaveNoStationAndAreNotTouched) {
       {"cut after the latitude", good.substr(0, 42 + 45)},
       {"cut in the locator", good.substr(0, good.size() - 3)},
       {"byte 26 before the longitude", good.substr(0, 42 + 45) + "\x1a" + good.substr(42 + 45)},
-      {"line feeds only", "header\n37 48 30 S\n144 58 0 E\nQF22LE\n"},
       {"letters in a number", replace(" 48 ", " 4x8 ")},
       {"a sign after the digits", replace(" 48 ", " 48- ")},
       {"infinity", replace(" 48 ", " inf ")},
@@ -318,26 +321,96 @@ TEST_F(HomeStationFileTest, AFailedSaveLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(EntriesOf(dir.path()), (std::set<std::string>{"QTHGR30.DAT", "taken"}));
 }
 
-// A user who made the file read-only asked for it to be kept, as writing
-// into it would be refused; the rename the store writes by must not get
-// round that. Root may write into anything, so root tries as nobody.
+// A user who made the file read-only asked for it to be kept, and so does a
+// file the user may not write into; the rename the store writes by must get
+// round neither. A file with no write bit is kept even for root, who may
+// write into anything: the second case tries as nobody.
 TEST_F(HomeStationFileTest, AFileTheUserMayNotWriteIntoIsKept) {
-  WriteBytes(file, MelbourneFile());
-  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  struct Case {
+    const char* name;
+    mode_t mode;
+    bool asNobody;
+  };
+  const Case cases[] = {
+      {"no write bit, as this user", 0444, false},
+      {"no write bit for others, as nobody", 0644, true},
+  };
   ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    constexpr uid_t Nobody = 65534;
-    if (::geteuid() == 0 && (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)) ::_exit(2);
-    ::_exit(SaveHomeStationFile(Station(0, 0, 0, "N", 0, 0, 0, "E", "JJ00AA"), file) ? 1 : 0);
+  for (const Case& c : cases) {
+    WriteBytes(file, MelbourneFile());
+    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      constexpr uid_t Nobody = 65534;
+      if (c.asNobody && ::geteuid() == 0 && (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0))
+        ::_exit(2);
+      ::_exit(SaveHomeStationFile(Station(0, 0, 0, "N", 0, 0, 0, "E", "JJ00AA"), file) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << c.name;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << c.name << ": 1 saved, 2 could not become nobody";
+    EXPECT_EQ(ReadBytes(file), MelbourneFile()) << c.name;
+    EXPECT_EQ(EntriesOf(dir.path()), std::set<std::string>{"QTHGR30.DAT"}) << c.name;
+    ::chmod(file.c_str(), 0644);
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: saved, 2: could not become nobody";
+}
+
+// A link planted in the file's place must not make the start create, nor the
+// store write, the file it names, wherever that is; the store replaces the
+// link itself, and the target is left as it was.
+TEST_F(HomeStationFileTest, ALinkInTheFilesPlaceIsNeverFollowedToCreateOrWrite) {
+  const std::filesystem::path elsewhere = dir / "elsewhere";
+  std::filesystem::create_directory(elsewhere);
+  std::filesystem::create_symlink(elsewhere / "nologin", file);
+  HomeStation home = Melbourne();
+  LoadHomeStation(home, file);
+  EXPECT_FALSE(home.Known);
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere)) << "the start created the link's target";
+  EXPECT_TRUE(std::filesystem::is_symlink(file));
+
+  WriteBytes(elsewhere / "target", "not ours");
+  std::filesystem::remove(file);
+  std::filesystem::create_symlink(elsewhere / "target", file);
+  LoadHomeStation(home, file);
+  ASSERT_TRUE(SaveHomeStationFile(Melbourne(), file));
+  EXPECT_EQ(ReadBytes(elsewhere / "target"), "not ours");
+  EXPECT_FALSE(std::filesystem::is_symlink(file));
   EXPECT_EQ(ReadBytes(file), MelbourneFile());
-  EXPECT_EQ(EntriesOf(dir.path()), std::set<std::string>{"QTHGR30.DAT"});
+}
+
+// The stored file is plain data: whatever it replaces, it never carries the
+// set-id, sticky or execute bits, and a link's target lends it no mode.
+TEST_F(HomeStationFileTest, AStoredFileTakesNoSpecialOrExecuteBits) {
+  struct Case {
+    const char* name;
+    mode_t replaced;
+    bool link;
+    mode_t stored;
+  };
+  const Case cases[] = {
+      {"a plain file", 0640, false, 0640},
+      {"a plain file with every bit", 07777, false, 0666},
+      {"a plain executable", 0755, false, 0644},
+      {"a link to a set-id file", 06755, true, 0644},
+      {"a link to a private file", 0600, true, 0644},
+  };
+  const mode_t previous = ::umask(022);
+  for (const Case& c : cases) {
+    std::filesystem::remove(file);
+    const std::filesystem::path target = c.link ? dir / "target" : file;
+    WriteBytes(target, "x");
+    ASSERT_EQ(::chmod(target.c_str(), c.replaced), 0) << c.name;
+    if (c.link) std::filesystem::create_symlink(target, file);
+    EXPECT_TRUE(SaveHomeStationFile(Melbourne(), file)) << c.name;
+    struct stat info {};
+    ASSERT_EQ(::lstat(file.c_str(), &info), 0) << c.name;
+    EXPECT_TRUE(S_ISREG(info.st_mode)) << c.name;
+    EXPECT_EQ(info.st_mode & 07777, c.stored) << c.name;
+    if (c.link) std::filesystem::remove(target);
+  }
+  ::umask(previous);
 }
 
 TEST_F(HomeStationFileTest, SignalsAreHeldOnlyWhileSaving) {
