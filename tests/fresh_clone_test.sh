@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A fresh clone used in the order a newcomer uses it: ./scripts/run first,
-# which configures build/ for the program alone, then ./scripts/test in the
-# same build directory, which must configure the tests there and run them
-# rather than report success on none.
+# which configures build/ for the program alone, the benchmarks built there
+# still without the tests, then ./scripts/test in the same build directory,
+# which must configure the tests there and run them rather than report
+# success on none.
 #
 #   tests/fresh_clone_test.sh [COMMIT]     (default HEAD; uncommitted
 #                                           changes are not in the clone)
@@ -34,6 +35,15 @@ if [ "$status" -ne 1 ] || ! grep -q 'terminal' "$work/run.err"; then
   fail "./scripts/run without a terminal: status $status, expected 1 and a word about the terminal"
 fi
 [ -x build/qthgrids ] || fail "./scripts/run built no build/qthgrids"
+
+# The benchmarks build in that same directory, still without the tests.
+status=0
+{ cmake -S . -B build -DQTH_BENCH=ON ${QTH_CMAKE_FLAGS:-} &&
+  cmake --build build -j "$(nproc)" --target bench; } >"$work/bench.log" 2>&1 || status=$?
+if [ "$status" -ne 0 ]; then
+  tail -n 40 "$work/bench.log" >&2
+  fail "the benchmarks without the tests: status $status"
+fi
 
 export QTH_CTEST_FLAGS=${QTH_CTEST_FLAGS:--LE e2e|soak|oracle}
 status=0
