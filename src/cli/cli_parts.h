@@ -1,6 +1,7 @@
 // The pieces of the command line; not offered outside this folder.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -75,12 +76,75 @@ bool IsNonNumberWord(std::string_view word);
 enum class Command { Locator, Position, Path };
 enum class Format { Text, Tsv, Json };
 
+// The unit distances are given in. Kilometres are those the screens show,
+// to 0.1 km; miles and nautical miles are those kilometres converted
+// exactly (1.609344 and 1.852 km) and rounded half up to 0.1, so a
+// distance reads the same in every unit whatever the binary rounding.
+enum class DistanceUnit { Kilometres, StatuteMiles, NauticalMiles };
+DistanceUnit ReadDistanceUnit(std::string_view value);
+// "km", "mi" or "nmi", as keys, headers and text name the unit.
+std::string_view UnitSymbol(DistanceUnit unit);
+
 struct Options {
   Command command = Command::Path;
   Format format = Format::Text;
   int length = ScreenLocatorLength;
+  DistanceUnit unit = DistanceUnit::Kilometres;
   NumberRoutes routes;
 };
+
+// A distance given in km, in `unit` with one decimal and no blanks.
+void AppendDistance(float km, DistanceUnit unit, NumberRoutes routes, std::string& line);
+// Whole degrees with their decimal, as the screens show a bearing: "288.0".
+void AppendBearing(float degrees, NumberRoutes routes, std::string& line);
+// The heading the long way round: the opposite of the bearing, in the same
+// whole degrees.
+float LongPathBearing(float bearing);
+
+// The fields of a tab-separated or JSON result line, added in the order of
+// their keys, which come in one or more groups. Each key list is written
+// once and gives both the JSON keys and the tab-separated header.
+class Fields {
+ public:
+  Fields(Format format, std::span<const std::string_view> keys, std::string& line)
+      : format_(format), keys_(keys), line_(line) {}
+  // The next group of keys, once the last group's fields are all added.
+  void Then(std::span<const std::string_view> keys);
+  void Add(std::string_view value, bool quoted);
+  // A field with no value: null in JSON, empty in tab-separated values.
+  void AddNone();
+  void AddDistance(float km, DistanceUnit unit, NumberRoutes routes);
+  void AddBearing(float degrees, NumberRoutes routes);
+  void Close();
+
+ private:
+  void NextKey();
+
+  Format format_;
+  std::span<const std::string_view> keys_;
+  std::string& line_;
+  std::size_t count_ = 0;  // in this group
+  bool first_ = true;
+};
+// Key groups joined into a tab-separated header, without its line end.
+std::string TabJoined(std::initializer_list<std::span<const std::string_view>> groups);
+
+// The figures of a path as shown: the short and the long path, the bearing
+// and the long-path bearing. Two stations in one place have no direction
+// between them, so no bearing.
+struct PathFigures {
+  PathResult result;
+  bool hasBearing = true;
+};
+// Their keys in a unit: short_path_km, long_path_km, bearing_deg and
+// long_path_bearing_deg, the first two named after the unit.
+std::span<const std::string_view> PathFigureKeys(DistanceUnit unit);
+void AddPathFigures(Fields& fields, const PathFigures& figures, DistanceUnit unit,
+                    NumberRoutes routes);
+// "short path 5594.5 km, long path 34437.5 km, bearing 288.0 degrees,
+// long-path bearing 108.0 degrees".
+void AppendPathFiguresText(const PathFigures& figures, DistanceUnit unit, NumberRoutes routes,
+                           std::string& line);
 
 // One end of a path, and the locator shown for it.
 struct Place {
@@ -99,6 +163,8 @@ class QueryContext {
   // there is none.
   const Place& StoredHome();
   const HomePath& PathFrom(const Position& home);
+  // The path between two stations, by the routes the options choose.
+  PathFigures Path(const Position& from, const Position& to);
 
  private:
   const Options& options_;
@@ -110,7 +176,7 @@ class QueryContext {
 };
 
 // The header line of a tab-separated output, without its line end.
-std::string_view TsvHeader(Command command);
+std::string TsvHeader(const Options& options);
 // Answers one query, the words after the command, appending its output line
 // (without the line end) to `line`.
 void AnswerQuery(QueryContext& context, std::span<const std::string_view> words, std::string& line);

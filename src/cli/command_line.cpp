@@ -22,7 +22,7 @@ Usage:
   qthgrids                                the full-screen program
   qthgrids locator LAT LON [--length 4|6|8|10]
   qthgrids position LOCATOR
-  qthgrids path [FROM] TO
+  qthgrids path [FROM] TO [--units km|mi|nmi]
   qthgrids --help | --version
 
 Commands:
@@ -30,9 +30,19 @@ Commands:
              otherwise
   position   the centre of a locator's square: signed decimal degrees, then
              degrees, minutes and seconds with the hemisphere
-  path       the short path and the long path in km and the great circle
-             bearing in degrees from FROM to TO; without FROM, from the home
-             station stored in QTHGR30.DAT in the current directory
+  path       the short path and the long path, and the great circle bearing
+             from FROM to TO with the bearing the long way round, in whole
+             degrees; without FROM, from the home station stored in
+             QTHGR30.DAT in the current directory. Two stations in one place
+             are 0.0 apart, the long path is once round the earth, and there
+             is no bearing (null in JSON, an empty field in TSV)
+
+Units:
+  --units=km      kilometres, as the full screen shows them (the default)
+  --units=mi      statute miles of 1.609344 km
+  --units=nmi     nautical miles of 1.852 km
+  Miles are the kilometres shown, to 0.1 km, converted and rounded half up
+  to 0.1.
 
 Stations:
   A locator of 4, 6, 8 or 10 characters in either case stands for the centre
@@ -63,8 +73,8 @@ Formats:
 
 Exit status:
   0  every query answered
-  1  a query could not be answered: a bad station, the same place twice, no
-     home station stored, or a batch line that failed
+  1  a query could not be answered: a bad station, no home station stored,
+     or a batch line that failed
   2  the command line itself was wrong
 )";
 
@@ -127,7 +137,7 @@ Invocation ReadInvocation(int argc, const char* const* argv) {
     invocation.version = invocation.version || word == "--version";
   }
   if (invocation.help || invocation.version) return invocation;
-  bool lengthGiven = false;
+  bool lengthGiven = false, unitGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view word = argv[i];
     if (OptionIs(word, "--format")) {
@@ -135,6 +145,9 @@ Invocation ReadInvocation(int argc, const char* const* argv) {
     } else if (OptionIs(word, "--length")) {
       invocation.options.length = ReadLength(OptionValue("--length", word, argc, argv, i));
       lengthGiven = true;
+    } else if (OptionIs(word, "--units")) {
+      invocation.options.unit = ReadDistanceUnit(OptionValue("--units", word, argc, argv, i));
+      unitGiven = true;
     } else if (IsOption(word)) {
       FailUsage(Quoted(word) + ": no such option (see qthgrids --help)");
     } else if (!invocation.commandGiven) {
@@ -147,6 +160,8 @@ Invocation ReadInvocation(int argc, const char* const* argv) {
   if (!invocation.commandGiven) FailUsage("no command given (locator, position or path)");
   if (lengthGiven && invocation.options.command != Command::Locator)
     FailUsage("--length belongs to the locator command");
+  if (unitGiven && invocation.options.command != Command::Path)
+    FailUsage("--units belongs to the path command");
   return invocation;
 }
 
@@ -286,7 +301,7 @@ bool Written(std::ostream& out, std::ostream& err) {
 }
 
 int RunBatch(const Options& options, std::istream& in, std::ostream& out, std::ostream& err) {
-  if (options.format == Format::Tsv) out << TsvHeader(options.command) << '\n';
+  if (options.format == Format::Tsv) out << TsvHeader(options) << '\n';
   QueryContext context(options);
   BlockWriter writer(out);
   LineReader reader(in, writer);
@@ -324,7 +339,7 @@ int RunOnce(const Options& options, std::span<const std::string_view> words, std
   QueryContext context(options);
   std::string line;
   AnswerQuery(context, words, line);
-  if (options.format == Format::Tsv) out << TsvHeader(options.command) << '\n';
+  if (options.format == Format::Tsv) out << TsvHeader(options) << '\n';
   out << line << '\n';
   return 0;
 }

@@ -10,8 +10,6 @@ namespace qth::cli {
 namespace {
 
 constexpr std::size_t MostWordLength = 160;
-constexpr int PathDigitPositions = 5;     // "#####.#"
-constexpr int BearingDigitPositions = 3;  // "###.#"
 // Decimal degrees of a position: every centre is a whole number of
 // sixteenths of a second of arc, shown to a millionth of a degree.
 constexpr std::int64_t SixteenthsPerDegree = 16 * 3600;
@@ -22,8 +20,8 @@ constexpr std::int64_t DegreeMillionths = 1'000'000;
 constexpr std::array<std::string_view, 1> LocatorKeys = {"locator"};
 constexpr std::array<std::string_view, 5> PositionKeys = {"locator", "latitude", "longitude",
                                                           "latitude_dms", "longitude_dms"};
-constexpr std::array<std::string_view, 5> PathKeys = {"from_locator", "to_locator", "short_path_km",
-                                                      "long_path_km", "bearing_deg"};
+// The path's figures follow its two locators.
+constexpr std::array<std::string_view, 2> PathKeys = {"from_locator", "to_locator"};
 
 // The words of one query, taken in order; each is checked as it is reached.
 class Words {
@@ -84,12 +82,6 @@ Place ReadPlace(Words& words, NumberRoutes routes) {
   return {position, PositionToLocator(position)};
 }
 
-// A result through its mask, without the blanks that align it.
-void AppendMasked(float value, int digitPositions, NumberRoutes routes, std::string& line) {
-  if (routes.shortRoutes) return AppendMaskedNumber(value, digitPositions, line);
-  line += WithoutBlanks(MaskedNumberByExpansion(value, digitPositions));
-}
-
 // Signed decimal degrees to six places, rounded half away from zero, without
 // trailing zeros; done in integers, since every centre is a whole number of
 // sixteenths of a second.
@@ -112,52 +104,6 @@ std::string DmsText(const DmsParts& parts) {
   for (double part : {parts.degrees, parts.minutes, parts.seconds})
     text.append(WithoutBlanks(PlainNumberText(part))).append(1, ' ');
   return text += parts.hemisphere;
-}
-
-// The fields of a tab-separated or JSON result line, added in the order of
-// their keys.
-class Fields {
- public:
-  Fields(Format format, std::span<const std::string_view> keys, std::string& line)
-      : format_(format), keys_(keys), line_(line) {}
-  void Add(std::string_view value, bool quoted) {
-    NextKey();
-    quoted = quoted && format_ == Format::Json;
-    if (quoted) line_ += '"';
-    line_ += value;
-    if (quoted) line_ += '"';
-  }
-  void AddMasked(float value, int digitPositions, NumberRoutes routes) {
-    NextKey();
-    AppendMasked(value, digitPositions, routes, line_);
-  }
-  void Close() {
-    assert(count_ == keys_.size());
-    if (format_ == Format::Json) line_ += '}';
-  }
-
- private:
-  // What goes before a field's value.
-  void NextKey() {
-    const std::string_view key = keys_[count_];
-    if (format_ == Format::Tsv) {
-      if (count_++ > 0) line_ += '\t';
-      return;
-    }
-    line_.append(count_++ > 0 ? ", \"" : "{\"").append(key).append("\": ");
-  }
-
-  Format format_;
-  std::span<const std::string_view> keys_;
-  std::string& line_;
-  std::size_t count_ = 0;
-};
-
-// The keys of a result joined into its tab-separated header.
-std::string TabJoined(std::span<const std::string_view> keys) {
-  std::string header;
-  for (std::string_view key : keys) header.append(header.empty() ? "" : "\t").append(key);
-  return header;
 }
 
 void AnswerLocator(QueryContext& context, Words& words, std::string& line) {
@@ -206,25 +152,18 @@ void AnswerPosition(QueryContext& context, Words& words, std::string& line) {
   fields.Close();
 }
 
-void AppendPath(const Options& options, const Place& from, const Place& to, const PathResult& path,
-                std::string& line) {
-  const NumberRoutes routes = options.routes;
+void AppendPath(const Options& options, const Place& from, const Place& to,
+                const PathFigures& figures, std::string& line) {
   if (options.format == Format::Text) {
-    line.append(from.locator).append(" to ").append(to.locator).append(": short path ");
-    AppendMasked(path.shortPath, PathDigitPositions, routes, line);
-    line.append(" km, long path ");
-    AppendMasked(path.longPath, PathDigitPositions, routes, line);
-    line.append(" km, bearing ");
-    AppendMasked(path.bearing, BearingDigitPositions, routes, line);
-    line.append(" degrees");
+    line.append(from.locator).append(" to ").append(to.locator).append(": ");
+    AppendPathFiguresText(figures, options.unit, options.routes, line);
     return;
   }
   Fields fields(options.format, PathKeys, line);
   fields.Add(from.locator, true);
   fields.Add(to.locator, true);
-  fields.AddMasked(path.shortPath, PathDigitPositions, routes);
-  fields.AddMasked(path.longPath, PathDigitPositions, routes);
-  fields.AddMasked(path.bearing, BearingDigitPositions, routes);
+  fields.Then(PathFigureKeys(options.unit));
+  AddPathFigures(fields, figures, options.unit, options.routes);
   fields.Close();
 }
 
@@ -237,11 +176,7 @@ void AnswerPath(QueryContext& context, Words& words, std::string& line) {
   words.ExpectDone("path takes two stations at most");
   const Place& from = second ? first : context.StoredHome();
   const Place& to = second ? *second : first;
-  if (SamePlace(from.position, to.position)) FailQuery(std::string(SamePlaceMessage));
-  const PathResult path = options.routes.shortRoutes
-                              ? FinishPathResult(context.PathFrom(from.position), to.position)
-                              : ExtendedPathResult(from.position, to.position);
-  AppendPath(options, from, to, path, line);
+  AppendPath(options, from, to, context.Path(from.position, to.position), line);
 }
 
 void AppendJsonString(std::string& line, std::string_view text) {
@@ -262,19 +197,16 @@ void AppendJsonString(std::string& line, std::string_view text) {
 
 }  // namespace
 
-std::string_view TsvHeader(Command command) {
-  static const std::string LocatorHeader = TabJoined(LocatorKeys);
-  static const std::string PositionHeader = TabJoined(PositionKeys);
-  static const std::string PathHeader = TabJoined(PathKeys);
-  switch (command) {
+std::string TsvHeader(const Options& options) {
+  switch (options.command) {
     case Command::Locator:
-      return LocatorHeader;
+      return TabJoined({LocatorKeys});
     case Command::Position:
-      return PositionHeader;
+      return TabJoined({PositionKeys});
     case Command::Path:
       break;
   }
-  return PathHeader;
+  return TabJoined({PathKeys, PathFigureKeys(options.unit)});
 }
 
 void AnswerQuery(QueryContext& context, std::span<const std::string_view> words,

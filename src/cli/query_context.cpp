@@ -66,4 +66,13 @@ const HomePath& QueryContext::PathFrom(const Position& home) {
   return lastPath_;
 }
 
+// Two stations in one place are 0 km apart, and the long path is once
+// round the great ellipse; the computation gives both, and the bearing it
+// gives has no meaning.
+PathFigures QueryContext::Path(const Position& from, const Position& to) {
+  const PathResult result = options_.routes.shortRoutes ? FinishPathResult(PathFrom(from), to)
+                                                        : ExtendedPathResult(from, to);
+  return {result, !SamePlace(from, to)};
+}
+
 }  // namespace qth::cli

@@ -84,7 +84,7 @@ struct PathResult {
 
 double ArcSecondsToRadians(ArcSeconds x);
 // Two stations are one place when their radians are equal, exactly: a path
-// between them has no direction, so none is computed.
+// between them has no direction, so the screens refuse it.
 bool SamePlace(const Position& a, const Position& b);
 inline constexpr std::string_view SamePlaceMessage = "The two locations must be different!";
 Position AntipodeOf(const Position& p);

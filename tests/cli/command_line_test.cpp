@@ -93,29 +93,41 @@ TEST(CommandLine, PositionAsTheScreenShowsIt) {
 TEST(CommandLine, PathAsTheScreensShowIt) {
   const ResultCase cases[] = {
       {"path 51:30N,0E 40:42N,74W",
-       "JO01AM to FN30AQ: short path 5594.5 km, long path 34437.5 km, bearing 288.0 degrees"},
+       "JO01AM to FN30AQ: short path 5594.5 km, long path 34437.5 km, bearing 288.0 degrees, "
+       "long-path bearing 108.0 degrees"},
       {"path 37:48S 144:58E 51:30N 0E",
-       "QF22LE to JO01AM: short path 16888.5 km, long path 23159.9 km, bearing 310.0 degrees"},
+       "QF22LE to JO01AM: short path 16888.5 km, long path 23159.9 km, bearing 310.0 degrees, "
+       "long-path bearing 130.0 degrees"},
       {"path 0 0 0 45",
-       "JJ00AA to LJ20MA: short path 5009.3 km, long path 35064.9 km, bearing 90.0 degrees"},
+       "JJ00AA to LJ20MA: short path 5009.3 km, long path 35064.9 km, bearing 90.0 degrees, "
+       "long-path bearing 270.0 degrees"},
       {"path 0 0 0 100",
-       "JJ00AA to OJ00AA: short path 11131.7 km, long path 28942.5 km, bearing 90.0 degrees"},
+       "JJ00AA to OJ00AA: short path 11131.7 km, long path 28942.5 km, bearing 90.0 degrees, "
+       "long-path bearing 270.0 degrees"},
       {"path 0 0 89:59N 0E",
-       "JJ00AA to JR09AX: short path 9999.4 km, long path 30074.8 km, bearing 0.0 degrees"},
+       "JJ00AA to JR09AX: short path 9999.4 km, long path 30074.8 km, bearing 0.0 degrees, "
+       "long-path bearing 180.0 degrees"},
       {"path 0 0 10S 0E",
-       "JJ00AA to JI00AA: short path 1105.6 km, long path 38968.6 km, bearing 180.0 degrees"},
+       "JJ00AA to JI00AA: short path 1105.6 km, long path 38968.6 km, bearing 180.0 degrees, "
+       "long-path bearing 0.0 degrees"},
       {"path 0 0 0 -90",
-       "JJ00AA to EJ50AA: short path 10018.5 km, long path 30055.7 km, bearing 269.0 degrees"},
+       "JJ00AA to EJ50AA: short path 10018.5 km, long path 30055.7 km, bearing 269.0 degrees, "
+       "long-path bearing 89.0 degrees"},
       {"path 0,0 80N,0:0:0.01W",
-       "JJ00AA to IR90XA: short path 8884.4 km, long path 31189.8 km, bearing 0.0 degrees"},
+       "JJ00AA to IR90XA: short path 8884.4 km, long path 31189.8 km, bearing 0.0 degrees, "
+       "long-path bearing 180.0 degrees"},
       {"path 0,0 80N,0:0:1W",
-       "JJ00AA to IR90XA: short path 8884.4 km, long path 31189.8 km, bearing 359.0 degrees"},
+       "JJ00AA to IR90XA: short path 8884.4 km, long path 31189.8 km, bearing 359.0 degrees, "
+       "long-path bearing 179.0 degrees"},
       {"path 0,0 10N,0:0:0.01W",
-       "JJ00AA to IK90XA: short path 1105.6 km, long path 38968.6 km, bearing 359.0 degrees"},
+       "JJ00AA to IK90XA: short path 1105.6 km, long path 38968.6 km, bearing 359.0 degrees, "
+       "long-path bearing 179.0 degrees"},
       {"path 0 0 0:0:10N 0E",
-       "JJ00AA to JJ00AA: short path 0.3 km, long path 40073.9 km, bearing 0.0 degrees"},
+       "JJ00AA to JJ00AA: short path 0.3 km, long path 40073.9 km, bearing 0.0 degrees, long-path "
+       "bearing 180.0 degrees"},
       {"path jj00 IO91wm",
-       "JJ00 to IO91WM: short path 5654.9 km, long path 34419.3 km, bearing 359.0 degrees"},
+       "JJ00 to IO91WM: short path 5654.9 km, long path 34419.3 km, bearing 359.0 degrees, "
+       "long-path bearing 179.0 degrees"},
   };
   ExpectResults(std::begin(cases), std::end(cases));
 }
@@ -124,10 +136,10 @@ TEST(CommandLine, FormatsForScripts) {
   const ResultCase cases[] = {
       {"path 51:30N,0E 40:42N,74W --format=json",
        R"({"from_locator": "JO01AM", "to_locator": "FN30AQ", "short_path_km": 5594.5, )"
-       R"("long_path_km": 34437.5, "bearing_deg": 288.0})"},
+       R"("long_path_km": 34437.5, "bearing_deg": 288.0, "long_path_bearing_deg": 108.0})"},
       {"--format tsv path 51:30N,0E 40:42N,74W",
-       "from_locator\tto_locator\tshort_path_km\tlong_path_km\tbearing_deg\n"
-       "JO01AM\tFN30AQ\t5594.5\t34437.5\t288.0"},
+       "from_locator\tto_locator\tshort_path_km\tlong_path_km\tbearing_deg\tlong_path_bearing_deg\n"
+       "JO01AM\tFN30AQ\t5594.5\t34437.5\t288.0\t108.0"},
       {"locator 37.1 -80.1 --length 8 --format=json", R"({"locator": "EM97WC84"})"},
       {"locator 37.1 -80.1 --format=tsv", "locator\nEM97WC"},
       {"position io91wm --format=json",
@@ -137,6 +149,51 @@ TEST(CommandLine, FormatsForScripts) {
        "locator\tlatitude\tlongitude\tlatitude_dms\tlongitude_dms\n"
        "IO91WM\t51.520833\t-0.125\t51 31 15 N\t0 7 30 W"},
       {"--format=text position JJ00", "0.5 1  0 30 0 N  1 0 0 E"},
+  };
+  ExpectResults(std::begin(cases), std::end(cases));
+}
+
+// Miles are the kilometres shown converted exactly and rounded half up:
+// 5594.5 km is 3476.27 mi and 3020.79 nmi, 0.1 km 0.06 mi, and 1257.3 km
+// exactly 781.25 mi. The long-path bearing is the opposite one, across
+// north as well.
+TEST(CommandLine, UnitsAndTheLongPathBearing) {
+  const ResultCase cases[] = {
+      {"path 51:30N,0E 40:42N,74W --units=mi",
+       "JO01AM to FN30AQ: short path 3476.3 mi, long path 21398.5 mi, bearing 288.0 degrees, "
+       "long-path bearing 108.0 degrees"},
+      {"path 51:30N,0E 40:42N,74W --units nmi --format=json",
+       R"({"from_locator": "JO01AM", "to_locator": "FN30AQ", "short_path_nmi": 3020.8, )"
+       R"("long_path_nmi": 18594.8, "bearing_deg": 288.0, "long_path_bearing_deg": 108.0})"},
+      {"--units=mi --format=tsv path 0 0 0:0:3N 0E",
+       "from_locator\tto_locator\tshort_path_mi\tlong_path_mi\tbearing_deg\tlong_path_bearing_deg\n"
+       "JJ00AA\tJJ00AA\t0.1\t24900.9\t0.0\t180.0"},
+      {"path 0 0 0N 11:17:40E --units=mi",
+       "JJ00AA to JJ50PA: short path 781.3 mi, long path 24119.7 mi, bearing 90.0 degrees, "
+       "long-path bearing 270.0 degrees"},
+      {"path 0 0 0 0:0:1W --units=km",
+       "JJ00AA to IJ90XA: short path 0.0 km, long path 40074.2 km, bearing 269.0 degrees, "
+       "long-path bearing 89.0 degrees"},
+  };
+  ExpectResults(std::begin(cases), std::end(cases));
+}
+
+// One place twice is 0 apart with the whole great ellipse as the long path,
+// and has no bearing, in every format; it is an answer, not an error.
+TEST(CommandLine, SamePlaceIsNoError) {
+  const ResultCase cases[] = {
+      {"path 0 0 0S 0W",
+       "JJ00AA to JJ00AA: short path 0.0 km, long path 40074.2 km, no bearing: "
+       "the same place"},
+      {"path JJ00 0:30N,1E --units=mi",
+       "JJ00 to JJ00MM: short path 0.0 mi, long path 24901.0 mi, no bearing: the same place"},
+      {"path 51:30N,0E 51.5,0 --format=json",
+       R"({"from_locator": "JO01AM", "to_locator": "JO01AM", "short_path_km": 0.0, )"
+       R"("long_path_km": 40032.0, "bearing_deg": null, "long_path_bearing_deg": null})"},
+      {"path 51:30N,0E 51.5,0 --format=tsv --units=nmi",
+       "from_locator\tto_locator\tshort_path_nmi\tlong_path_nmi\tbearing_deg\tlong_path_bearing_"
+       "deg\n"
+       "JO01AM\tJO01AM\t0.0\t21615.6\t\t"},
   };
   ExpectResults(std::begin(cases), std::end(cases));
 }
@@ -158,6 +215,8 @@ TEST(CommandLine, Errors) {
       {{"locator", "0", "0", "--length", "5"}, 2, R"("5": a locator length is 4, 6, 8 or 10)"},
       {{"locator", "0", "0", "--length"}, 2, "--length needs a value"},
       {{"path", "JJ00", "FN20", "--length=8"}, 2, "--length belongs to the locator command"},
+      {{"path", "JJ00", "FN20", "--units=miles"}, 2, R"("miles": no such unit (km, mi or nmi))"},
+      {{"locator", "0", "0", "--units=mi"}, 2, "--units belongs to the path command"},
       {{"--format=json"}, 2, "no command given (locator, position or path)"},
       {{"path"}, 2, "path needs one or two stations"},
       {{"path", "JJ00", "FN20", "IO91"}, 2, R"("IO91": path takes two stations at most)"},
@@ -224,8 +283,6 @@ TEST(CommandLine, Errors) {
       {{"path", "JJ00", std::string(200, '1')},
        1,
        R"("1111111111111111111111111111111111111111...": longer than 160 characters)"},
-      {{"path", "0", "0", "0S", "0"}, 1, "The two locations must be different!"},
-      {{"path", "JJ00", "0:30N,1E"}, 1, "The two locations must be different!"},
   };
   for (const ErrorCase& c : cases) {
     const Outcome outcome = RunWords(c.words);
@@ -266,11 +323,14 @@ TEST(Batch, BadLineInTheMiddle) {
   const Outcome text = RunLine("path -", input);
   EXPECT_EQ(text.status, 1);
   EXPECT_EQ(text.out,
-            "JO01AM to FN30AQ: short path 5594.5 km, long path 34437.5 km, bearing 288.0 degrees\n"
+            "JO01AM to FN30AQ: short path 5594.5 km, long path 34437.5 km, bearing 288.0 degrees, "
+            "long-path bearing 108.0 degrees\n"
             "error: line 4: \"FN2O\": character 4 must be a digit 0 to 9\n"
-            "QF22LE to JO01AM: short path 16888.5 km, long path 23159.9 km, bearing 310.0 "
+            "QF22LE to JO01AM: short path 16888.5 km, long path 23159.9 km, bearing 310.0 degrees, "
+            "long-path bearing 130.0 "
             "degrees\n"
-            "JJ00 to IO91WM: short path 5654.9 km, long path 34419.3 km, bearing 359.0 degrees\n");
+            "JJ00 to IO91WM: short path 5654.9 km, long path 34419.3 km, bearing 359.0 degrees, "
+            "long-path bearing 179.0 degrees\n");
   EXPECT_EQ(text.err, "qthgrids: line 4: \"FN2O\": character 4 must be a digit 0 to 9\n");
 
   const Outcome json = RunLine("--format=json path -", input);
@@ -282,7 +342,8 @@ TEST(Batch, BadLineInTheMiddle) {
       << json.out;
   const Outcome tsv = RunLine("--format=tsv path -", input);
   EXPECT_EQ(tsv.out.substr(0, tsv.out.find('\n')),
-            "from_locator\tto_locator\tshort_path_km\tlong_path_km\tbearing_deg");
+            "from_locator\tto_locator\tshort_path_km\tlong_path_km\tbearing_deg\t"
+            "long_path_bearing_deg");
   EXPECT_NE(tsv.out.find("\nerror\t4\t\"FN2O\": character 4 must be a digit 0 to 9\n"),
             std::string::npos);
 }
@@ -297,16 +358,20 @@ TEST(Batch, EveryCommandAndItsErrors) {
             "0.5 1  0 30 0 N  1 0 0 E\n"
             "error: line 2: \"FN20\": position takes one locator\n"
             "-37.8125 145.041667  37 48 45 S  145 2 30 E\n");
-  const Outcome samePlace = RunLine("path -", "0 0 0S 0W\n");
-  EXPECT_EQ(samePlace.out, "error: line 1: The two locations must be different!\n");
-  EXPECT_EQ(samePlace.status, 1);
+  const Outcome paths = RunLine("path - --units=mi --format=tsv", "0 0 0S 0W\nJJ00 FN2\n");
+  EXPECT_EQ(paths.out,
+            "from_locator\tto_locator\tshort_path_mi\tlong_path_mi\tbearing_deg\t"
+            "long_path_bearing_deg\n"
+            "JJ00AA\tJJ00AA\t0.0\t24901.0\t\t\n"
+            "error\t2\t\"FN2\": a locator has 4, 6, 8 or 10 characters, not 3\n");
 }
 
 TEST(Batch, EmptyInputAndOverlongLines) {
   EXPECT_EQ(RunLine("path -", "").out, "");
   EXPECT_EQ(RunLine("path -", "").status, 0);
   EXPECT_EQ(RunLine("path - --format=tsv", "# nothing\n").out,
-            "from_locator\tto_locator\tshort_path_km\tlong_path_km\tbearing_deg\n");
+            "from_locator\tto_locator\tshort_path_km\tlong_path_km\tbearing_deg\t"
+            "long_path_bearing_deg\n");
   const Outcome overlong = RunLine("locator -", std::string(5000, '1') + "\n0 0\n");
   EXPECT_EQ(overlong.out, "error: line 1: longer than 4096 characters\nJJ00AA\n");
   EXPECT_EQ(overlong.status, 1);
@@ -336,18 +401,22 @@ TEST_F(HomeStationFile, OneStationIsReachedFromTheStoredHome) {
             "degrees\n");
   Write(HomeStationFileText(Melbourne()));
   EXPECT_EQ(RunLine("path 51:30N 0E").out,
-            "QF22LE to JO01AM: short path 16888.5 km, long path 23159.9 km, bearing 310.0 "
+            "QF22LE to JO01AM: short path 16888.5 km, long path 23159.9 km, bearing 310.0 degrees, "
+            "long-path bearing 130.0 "
             "degrees\n");
   const Outcome batch = RunLine("path -", "51:30N 0E\n0 0 0 45\nJO01AM\n");
   EXPECT_EQ(batch.status, 0);
   EXPECT_EQ(batch.out.substr(0, batch.out.find('\n')),
-            "QF22LE to JO01AM: short path 16888.5 km, long path 23159.9 km, bearing 310.0 "
+            "QF22LE to JO01AM: short path 16888.5 km, long path 23159.9 km, bearing 310.0 degrees, "
+            "long-path bearing 130.0 "
             "degrees");
   EXPECT_NE(batch.out.find("\nJJ00AA to LJ20MA: short path 5009.3 km"), std::string::npos);
   // The stored station typed again is the same place, as on the screen.
   const Outcome same = RunLine("path 37:48S 144:58E");
-  EXPECT_EQ(same.status, 1);
-  EXPECT_EQ(same.err, "qthgrids: The two locations must be different!\n");
+  EXPECT_EQ(same.status, 0);
+  EXPECT_EQ(same.out,
+            "QF22LE to QF22LE: short path 0.0 km, long path 40048.4 km, no bearing: the same "
+            "place\n");
 }
 
 TEST_F(HomeStationFile, NoneKnownFailsAndLeavesTheDirectoryAsItWas) {

@@ -36,7 +36,7 @@ expect_eq "$status:$out" "0:QF22LE" "a negative latitude"
 run locator 37.1 -80.1 --length 8
 expect_eq "$status:$out" "0:EM97WC84" "an 8-character locator"
 run path 51:30N,0E 40:42N,74W --format=json
-expect_eq "$status:$out" '0:{"from_locator": "JO01AM", "to_locator": "FN30AQ", "short_path_km": 5594.5, "long_path_km": 34437.5, "bearing_deg": 288.0}' "path as JSON"
+expect_eq "$status:$out" '0:{"from_locator": "JO01AM", "to_locator": "FN30AQ", "short_path_km": 5594.5, "long_path_km": 34437.5, "bearing_deg": 288.0, "long_path_bearing_deg": 108.0}' "path as JSON"
 
 # An error: one line on standard error, nothing on standard output.
 run position JJ00A
@@ -55,9 +55,9 @@ printf '# log\n51:30N 0E 40:42N 74W\nJJ00 FN2O\n\n0 0 0 45\n' >"$work/log.txt"
 "$qthgrids" path - <"$work/log.txt" >"$work/out.txt" 2>"$work/err"
 status=$?
 expect_eq "$status" 1 "batch status with a bad line"
-expect_eq "$(cat "$work/out.txt")" "JO01AM to FN30AQ: short path 5594.5 km, long path 34437.5 km, bearing 288.0 degrees
+expect_eq "$(cat "$work/out.txt")" "JO01AM to FN30AQ: short path 5594.5 km, long path 34437.5 km, bearing 288.0 degrees, long-path bearing 108.0 degrees
 error: line 3: \"FN2O\": character 4 must be a digit 0 to 9
-JJ00AA to LJ20MA: short path 5009.3 km, long path 35064.9 km, bearing 90.0 degrees" "batch output"
+JJ00AA to LJ20MA: short path 5009.3 km, long path 35064.9 km, bearing 90.0 degrees, long-path bearing 270.0 degrees" "batch output"
 expect_eq "$(cat "$work/err")" 'qthgrids: line 3: "FN2O": character 4 must be a digit 0 to 9' \
   "batch message"
 

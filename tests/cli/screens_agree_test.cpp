@@ -130,16 +130,18 @@ std::vector<std::string> TsvFields(const std::string& out) {
   return fields;
 }
 
-// Row 22 of a distance screen against the command line's path.
+// Row 22 of a distance screen against the command line's path. Where the
+// screen refuses one place twice, the command line answers 0 km, the whole
+// great ellipse and no bearing.
 void ExpectSamePath(const ScreenPass& screen, const Outcome& cli, const std::string& what) {
-  if (screen.Text(22, 1, 36) == SamePlaceMessage) {
-    EXPECT_EQ(cli.status, 1) << what;
-    EXPECT_EQ(cli.err, "qthgrids: " + std::string(SamePlaceMessage) + "\n") << what;
-    return;
-  }
   ASSERT_EQ(cli.status, 0) << what << "\n" << cli.err;
   const std::vector<std::string> fields = TsvFields(cli.out);
-  ASSERT_EQ(fields.size(), 5u) << cli.out;
+  ASSERT_EQ(fields.size(), 6u) << cli.out;
+  if (screen.Text(22, 1, 36) == SamePlaceMessage) {
+    EXPECT_EQ(fields[2], "0.0") << what;
+    EXPECT_EQ(fields[4] + fields[5], "") << what;
+    return;
+  }
   EXPECT_EQ(screen.Text(22, 1, 7), fields[2]) << what;
   EXPECT_EQ(screen.Text(22, 25, 7), fields[3]) << what;
   EXPECT_EQ(screen.Text(22, 52, 5), fields[4]) << what;

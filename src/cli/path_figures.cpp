@@ -1,0 +1,176 @@
+#include <array>
+#include <cassert>
+#include <cmath>
+#include <cstdint>
+
+#include "cli_parts.h"
+#include "numbers.h"
+
+namespace qth::cli {
+namespace {
+
+constexpr int PathDigitPositions = 5;     // "#####.#"
+constexpr int BearingDigitPositions = 3;  // "###.#"
+constexpr float HalfTurnDegrees = 180;
+
+// Each unit's length in millimetres, so that a distance in tenths of a
+// kilometre converts to tenths of the unit in integers, exactly.
+struct UnitRule {
+  std::string_view symbol;
+  std::int64_t millimetres;
+};
+constexpr std::array<UnitRule, 3> UnitRules{{
+    {"km", 1'000'000},
+    {"mi", 1'609'344},
+    {"nmi", 1'852'000},
+}};
+constexpr std::int64_t MillimetresPerTenthKm = 100'000;
+constexpr int TenthsPerUnit = 10;
+
+const UnitRule& RuleOf(DistanceUnit unit) {
+  return UnitRules[static_cast<std::size_t>(unit)];
+}
+
+constexpr std::array<std::array<std::string_view, 4>, UnitRules.size()> FigureKeys{{
+    {"short_path_km", "long_path_km", "bearing_deg", "long_path_bearing_deg"},
+    {"short_path_mi", "long_path_mi", "bearing_deg", "long_path_bearing_deg"},
+    {"short_path_nmi", "long_path_nmi", "bearing_deg", "long_path_bearing_deg"},
+}};
+
+// A result through its mask, without the blanks that align it.
+void AppendMasked(float value, int digitPositions, NumberRoutes routes, std::string& line) {
+  if (routes.shortRoutes) return AppendMaskedNumber(value, digitPositions, line);
+  line += WithoutBlanks(MaskedNumberByExpansion(value, digitPositions));
+}
+
+// The kilometres as the mask shows them, in tenths: the general route reads
+// them back from the exact decimal expansion.
+std::int64_t ShownTenths(float km, NumberRoutes routes) {
+  if (routes.shortRoutes) return static_cast<std::int64_t>(std::floor(double{km} * 10 + 0.5));
+  std::int64_t tenths = 0;
+  for (char ch : WithoutBlanks(MaskedNumberByExpansion(km, PathDigitPositions)))
+    if (ch >= '0' && ch <= '9') tenths = tenths * 10 + (ch - '0');
+  return tenths;
+}
+
+}  // namespace
+
+DistanceUnit ReadDistanceUnit(std::string_view value) {
+  for (std::size_t i = 0; i < UnitRules.size(); ++i)
+    if (value == UnitRules[i].symbol) return static_cast<DistanceUnit>(i);
+  FailUsage(Quoted(value) + ": no such unit (km, mi or nmi)");
+}
+
+std::string_view UnitSymbol(DistanceUnit unit) {
+  return RuleOf(unit).symbol;
+}
+
+void AppendDistance(float km, DistanceUnit unit, NumberRoutes routes, std::string& line) {
+  if (unit == DistanceUnit::Kilometres) return AppendMasked(km, PathDigitPositions, routes, line);
+  const std::int64_t millimetres = ShownTenths(km, routes) * MillimetresPerTenthKm * TenthsPerUnit;
+  const std::int64_t per = RuleOf(unit).millimetres;
+  // Rounded half up.
+  const std::int64_t tenths = (2 * millimetres + per) / (2 * per);
+  line.append(std::to_string(tenths / TenthsPerUnit))
+      .append(1, '.')
+      .append(1, static_cast<char>('0' + tenths % TenthsPerUnit));
+}
+
+void AppendBearing(float degrees, NumberRoutes routes, std::string& line) {
+  AppendMasked(degrees, BearingDigitPositions, routes, line);
+}
+
+float LongPathBearing(float bearing) {
+  return bearing < HalfTurnDegrees ? bearing + HalfTurnDegrees : bearing - HalfTurnDegrees;
+}
+
+void Fields::Then(std::span<const std::string_view> keys) {
+  assert(count_ == keys_.size());
+  keys_ = keys;
+  count_ = 0;
+}
+
+void Fields::Add(std::string_view value, bool quoted) {
+  NextKey();
+  quoted = quoted && format_ == Format::Json;
+  if (quoted) line_ += '"';
+  line_ += value;
+  if (quoted) line_ += '"';
+}
+
+void Fields::AddNone() {
+  NextKey();
+  if (format_ == Format::Json) line_ += "null";
+}
+
+void Fields::AddDistance(float km, DistanceUnit unit, NumberRoutes routes) {
+  NextKey();
+  AppendDistance(km, unit, routes, line_);
+}
+
+void Fields::AddBearing(float degrees, NumberRoutes routes) {
+  NextKey();
+  AppendBearing(degrees, routes, line_);
+}
+
+void Fields::Close() {
+  assert(count_ == keys_.size());
+  if (format_ == Format::Json) line_ += '}';
+}
+
+// What goes before a field's value.
+void Fields::NextKey() {
+  const std::string_view key = keys_[count_++];
+  const bool first = first_;
+  first_ = false;
+  if (format_ == Format::Tsv) {
+    if (!first) line_ += '\t';
+    return;
+  }
+  line_.append(first ? "{\"" : ", \"").append(key).append("\": ");
+}
+
+std::string TabJoined(std::initializer_list<std::span<const std::string_view>> groups) {
+  std::string header;
+  for (std::span<const std::string_view> keys : groups)
+    for (std::string_view key : keys) header.append(header.empty() ? "" : "\t").append(key);
+  return header;
+}
+
+std::span<const std::string_view> PathFigureKeys(DistanceUnit unit) {
+  return FigureKeys[static_cast<std::size_t>(unit)];
+}
+
+void AddPathFigures(Fields& fields, const PathFigures& figures, DistanceUnit unit,
+                    NumberRoutes routes) {
+  fields.AddDistance(figures.result.shortPath, unit, routes);
+  fields.AddDistance(figures.result.longPath, unit, routes);
+  if (!figures.hasBearing) {
+    fields.AddNone();
+    fields.AddNone();
+    return;
+  }
+  fields.AddBearing(figures.result.bearing, routes);
+  fields.AddBearing(LongPathBearing(figures.result.bearing), routes);
+}
+
+void AppendPathFiguresText(const PathFigures& figures, DistanceUnit unit, NumberRoutes routes,
+                           std::string& line) {
+  const std::string_view symbol = UnitSymbol(unit);
+  line.append("short path ");
+  AppendDistance(figures.result.shortPath, unit, routes, line);
+  line.append(" ").append(symbol).append(", long path ");
+  AppendDistance(figures.result.longPath, unit, routes, line);
+  line.append(" ").append(symbol);
+  if (!figures.hasBearing) {
+    line.append(", no bearing: the same place");
+    return;
+  }
+  line.append(", bearing ");
+  AppendBearing(figures.result.bearing, routes, line);
+  line.append(" degrees, long-path bearing ");
+  AppendBearing(LongPathBearing(figures.result.bearing), routes, line);
+  line.append(" degrees");
+}
+
+}  // namespace qth::cli
