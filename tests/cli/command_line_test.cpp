@@ -396,20 +396,15 @@ TEST_F(HomeStationFile, OneStationIsReachedFromTheStoredHome) {
   std::string lineFeeds = HomeStationFileText(Melbourne());
   for (std::size_t at; (at = lineFeeds.find('\r')) != std::string::npos;) lineFeeds.erase(at, 1);
   Write(lineFeeds);
-  EXPECT_EQ(RunLine("path 51:30N 0E").out,
-            "QF22LE to JO01AM: short path 16888.5 km, long path 23159.9 km, bearing 310.0 "
-            "degrees\n");
+  const std::string fromMelbourne =
+      "QF22LE to JO01AM: short path 16888.5 km, long path 23159.9 km, bearing 310.0 degrees, "
+      "long-path bearing 130.0 degrees";
+  EXPECT_EQ(RunLine("path 51:30N 0E").out, fromMelbourne + "\n");
   Write(HomeStationFileText(Melbourne()));
-  EXPECT_EQ(RunLine("path 51:30N 0E").out,
-            "QF22LE to JO01AM: short path 16888.5 km, long path 23159.9 km, bearing 310.0 degrees, "
-            "long-path bearing 130.0 "
-            "degrees\n");
+  EXPECT_EQ(RunLine("path 51:30N 0E").out, fromMelbourne + "\n");
   const Outcome batch = RunLine("path -", "51:30N 0E\n0 0 0 45\nJO01AM\n");
   EXPECT_EQ(batch.status, 0);
-  EXPECT_EQ(batch.out.substr(0, batch.out.find('\n')),
-            "QF22LE to JO01AM: short path 16888.5 km, long path 23159.9 km, bearing 310.0 degrees, "
-            "long-path bearing 130.0 "
-            "degrees");
+  EXPECT_EQ(batch.out.substr(0, batch.out.find('\n')), fromMelbourne);
   EXPECT_NE(batch.out.find("\nJJ00AA to LJ20MA: short path 5009.3 km"), std::string::npos);
   // The stored station typed again is the same place, as on the screen.
   const Outcome same = RunLine("path 37:48S 144:58E");
