@@ -157,7 +157,20 @@ const Look& CellAt(const Canvas& canvas, int row, int column) {
 // Writing the bottom right cell of a terminal that wraps at once would
 // scroll the screen.
 bool Writable(const Canvas& canvas, const TermCaps& caps, int row, int column) {
-  return !(caps.am && !caps.xenl && row == canvas.rows && column == canvas.columns);
+  return !(caps.am && !caps.xenl && row == canvas.windowRows && column == canvas.windowColumns);
+}
+
+// Some of the window lies beyond the cells kept.
+bool HasBeyond(const Canvas& canvas) {
+  return canvas.windowRows > canvas.rows || canvas.windowColumns > canvas.columns;
+}
+
+// What every cell outside the model shows: the blank that clearing with a
+// black pen leaves, so that the rest of a window of any size costs one
+// clear and nothing after it.
+Look Outside(const TermCaps& caps) {
+  if (caps.bce) return LookOf(Cell{}, caps);
+  return Look{U' ', 0, DefaultColour, 0};
 }
 
 // The glyph in the bytes the terminal takes.
@@ -526,46 +539,54 @@ Renderer::Renderer(TermCaps caps) : caps_(std::move(caps)) {
 
 void Renderer::Resize(int rows, int columns) {
   canvas_ = Canvas{};
-  canvas_.rows = std::max(rows, 1);
-  canvas_.columns = std::max(columns, 1);
+  canvas_.windowRows = std::max(rows, 1);
+  canvas_.windowColumns = std::max(columns, 1);
+  canvas_.rows = std::min(canvas_.windowRows, ScreenRows);
+  canvas_.columns = std::min(canvas_.windowColumns, ScreenColumns + 1);
   Look unknown;
   unknown.glyph = UnknownGlyph;
   canvas_.cells.assign(static_cast<std::size_t>(canvas_.rows * canvas_.columns), unknown);
 }
 
 std::string Renderer::Draw(const ScreenModel& model) {
-  const Look outside = LookOf(Cell{}, caps_);
+  const Look outside = Outside(caps_);
   std::vector<Look> target(canvas_.cells.size(), outside);
-  int rows = std::min(canvas_.rows, ScreenRows), columns = std::min(canvas_.columns, ScreenColumns);
-  for (int row = 1; row <= rows; ++row)
+  int columns = std::min(canvas_.columns, ScreenColumns);
+  for (int row = 1; row <= canvas_.rows; ++row)
     for (int column = 1; column <= columns; ++column)
       target[static_cast<std::size_t>((row - 1) * canvas_.columns + column - 1)] =
           LookOf(model.At(row, column), caps_);
 
+  // Cells beyond those kept are never written, so the first drawing in a
+  // window larger than the model clears them all.
+  const bool beyond = HasBeyond(canvas_);
+  const bool mustClear = beyond && !canvas_.beyondCleared && !caps_.clear.empty();
   std::size_t differing = 0;
   for (std::size_t i = 0; i < target.size(); ++i) differing += canvas_.cells[i] != target[i];
-  if (differing == 0) return {};
+  if (differing == 0 && !mustClear) return {};
 
   Canvas cells = canvas_;
   cells.out.clear();
-  WriteRows(cells, caps_, target);
-  // Clearing the whole screen first pays when most of it changes.
-  if (!caps_.clear.empty() && differing > static_cast<std::size_t>(canvas_.columns)) {
-    Look blank = caps_.bce ? CommonBlank(target) : Look{U' ', 0, DefaultColour, 0};
+  if (!mustClear) WriteRows(cells, caps_, target);
+  // Clearing the whole screen first pays when most of it changes. Beyond
+  // the model it must leave the blank kept there.
+  if (!caps_.clear.empty() && (mustClear || differing > static_cast<std::size_t>(columns))) {
+    Look blank = beyond || !caps_.bce ? outside : CommonBlank(target);
     Canvas cleared = canvas_;
     cleared.out.clear();
     ClearAll(cleared, caps_, blank);
     WriteRows(cleared, caps_, target);
-    if (cleared.out.size() < cells.out.size()) cells = std::move(cleared);
+    if (mustClear || cleared.out.size() < cells.out.size()) cells = std::move(cleared);
   }
   canvas_ = std::move(cells);
+  canvas_.beyondCleared = true;
   return std::move(canvas_.out);
 }
 
 std::string Renderer::Settle(const ScreenModel& model, int row, int column) {
   canvas_.out.clear();
-  row = std::clamp(row, 1, canvas_.rows);
-  column = std::clamp(column, 1, std::min(canvas_.columns, ScreenColumns));
+  row = std::clamp(row, 1, canvas_.windowRows);
+  column = std::clamp(column, 1, std::min(canvas_.windowColumns, ScreenColumns));
   MoveTo(canvas_, caps_, row, column);
   if (row <= ScreenRows) {
     const Cell& cell = model.At(row, column);

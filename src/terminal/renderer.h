@@ -60,19 +60,28 @@ class Renderer {
   explicit Renderer(TermCaps caps);
 
   const TermCaps& Caps() const { return caps_; }
-  // The terminal now has this size and shows nothing known.
+  // The terminal now has this size and shows nothing known. Any size will
+  // do: what is kept of it is bounded by the screen model's.
   void Resize(int rows, int columns);
   // The bytes that make the terminal show `model` in its top left corner,
-  // white on black beyond it. Afterwards the cursor stands anywhere.
+  // and beyond it blanks as erasing with a black pen leaves them (black
+  // where erasing keeps the pen's colour, the terminal's own elsewhere).
+  // Afterwards the cursor stands anywhere.
   std::string Draw(const ScreenModel& model);
   // The bytes that put the cursor at (row, column) with the colours of the
   // model's cell there ready, for the key that will most likely be echoed
   // there.
   std::string Settle(const ScreenModel& model, int row, int column);
 
-  // What the terminal shows and where its cursor and pen stand.
+  // What the terminal shows and where its cursor and pen stand. Only the
+  // model's rows are kept, and its columns and one more: that one stands
+  // for every column beyond, which erasing to the end of a row reaches.
+  // Whatever lies beyond the rows and columns kept is cleared once and
+  // never written again.
   struct Canvas {
-    int rows = 0, columns = 0;
+    int rows = 0, columns = 0;              // kept
+    int windowRows = 0, windowColumns = 0;  // the terminal's
+    bool beyondCleared = false;             // what lies beyond the cells kept is blank
     std::vector<Look> cells;
     Look pen;
     bool penKnown = false;

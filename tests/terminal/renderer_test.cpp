@@ -4,8 +4,12 @@
 #include "renderer.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <clocale>
+#include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -15,6 +19,7 @@
 #include "scripted_terminal.h"
 #include "shell.h"
 #include "temporary_directory.h"
+#include "terminal.h"
 
 namespace qth {
 
@@ -254,9 +259,12 @@ const std::vector<ScreenModel>& SessionFrames() {
   return frames;
 }
 
+// Beyond the model the window is blank as a clear leaves it with a black
+// pen: black where erasing keeps the pen's colour, the terminal's own
+// colours where it does not.
 Look Expected(const ScreenModel& model, const TermCaps& caps, int row, int column) {
-  if (row > ScreenRows || column > ScreenColumns) return LookOf(Cell{}, caps);
-  return LookOf(model.At(row, column), caps);
+  if (row <= ScreenRows && column <= ScreenColumns) return LookOf(model.At(row, column), caps);
+  return caps.bce ? LookOf(Cell{}, caps) : Look{U' ', 0, DefaultColour, 0};
 }
 
 bool LooksTheSame(const ScreenModel& a, const ScreenModel& b, const TermCaps& caps) {
@@ -329,6 +337,100 @@ INSTANTIATE_TEST_SUITE_P(
         if (ch == '-') ch = '_';
       return name;
     });
+
+// The bytes for every frame of the session and the cursor after each, on a
+// window of the given size.
+std::string SessionBytes(const TermCaps& caps, int rows, int columns) {
+  Renderer renderer(caps);
+  renderer.Resize(rows, columns);
+  std::string bytes;
+  const auto& frames = SessionFrames();
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    bytes += renderer.Draw(frames[i]);
+    bytes += renderer.Settle(frames[i], 5 + static_cast<int>(i % 19), 1);
+  }
+  return bytes;
+}
+
+// A window of any size the terminal can report costs what one a little
+// larger than the screen costs: what lies beyond the screen is cleared once
+// and never drawn again, whatever the terminal's way of erasing.
+TEST(Renderer, DrawsAGiantWindowAsAWindowLittleLargerThanTheScreen) {
+  for (const char* term : {"xterm-256color", "tmux-256color", "linux"}) {
+    const TermCaps caps = CapsFor(term, true);
+    const std::string small = SessionBytes(caps, 30, 100);
+    for (int side : {10000, 46341, 65535})
+      EXPECT_EQ(SessionBytes(caps, side, side), small) << term << " at " << side;
+  }
+}
+
+// The adapter as the program uses it, with an Esc typed once the program
+// waits for a key with none left to take.
+class EscWhenIdle : public Terminal {
+ public:
+  EscWhenIdle(Terminal& inner, int keyboard) : inner_(inner), keyboard_(keyboard) {}
+  void TakeKeys(std::deque<KeyEvent>& into) override { inner_.TakeKeys(into); }
+  void Wait(std::optional<Millis> deadline) override {
+    if (!deadline && !escTyped_) escTyped_ = write(keyboard_, "\x1b", 1) == 1;
+    inner_.Wait(deadline);
+  }
+  Millis Now() override { return inner_.Now(); }
+  void Present(const ScreenModel& screen, int row, int column) override {
+    inner_.Present(screen, row, column);
+  }
+  void Bell() override { inner_.Bell(); }
+
+ private:
+  Terminal& inner_;
+  int keyboard_;
+  bool escTyped_ = false;
+};
+
+struct WindowRun {
+  int status = -1;
+  std::size_t sent = 0;
+};
+
+// The whole program on the terminal adapter in a window of `rows` by
+// `columns`: option 6's three pages, the menu again, then Esc.
+WindowRun ProgramInWindow(int rows, int columns) {
+  setenv("LC_ALL", "C.UTF-8", 1);
+  setenv("LINES", std::to_string(rows).c_str(), 1);
+  setenv("COLUMNS", std::to_string(columns).c_str(), 1);
+  int keyboard[2];
+  if (pipe(keyboard) != 0) return {};
+  const std::string keys = "6xxx";
+  WindowRun run;
+  if (write(keyboard[1], keys.data(), keys.size()) == static_cast<ssize_t>(keys.size())) {
+    int screen = memfd_create("screen", 0);
+    std::string error;
+    auto terminal = MakeTtyTerminalOn(keyboard[0], screen, "xterm-256color", error);
+    EXPECT_TRUE(terminal) << error;
+    if (terminal) {
+      EscWhenIdle typist(*terminal, keyboard[1]);
+      Console console(typist);
+      TemporaryDirectory dir("qth-window");
+      run.status = RunProgram(console, dir.Path() / "QTHGR30.DAT");
+      terminal.reset();
+      run.sent = static_cast<std::size_t>(lseek(screen, 0, SEEK_END));
+    }
+    close(screen);
+  }
+  close(keyboard[0]);
+  close(keyboard[1]);
+  return run;
+}
+
+// Through the adapter, as a window reported by the terminal reaches it: a
+// window of 10000 by 10000 runs to the end of the exit sweep as one a little
+// larger than the screen does, with no more to send.
+TEST(TerminalAdapter, RunsToTheEndInAGiantWindowAsInASmallOne) {
+  const WindowRun small = ProgramInWindow(30, 100);
+  ASSERT_EQ(small.status, 0);
+  const WindowRun giant = ProgramInWindow(10000, 10000);
+  EXPECT_EQ(giant.status, 0);
+  EXPECT_LT(giant.sent, 2 * small.sent);
+}
 
 Cell Of(char ch, int fg, int bg) {
   return Cell{ch, static_cast<std::uint8_t>(fg), static_cast<std::uint8_t>(bg)};
