@@ -513,13 +513,12 @@ std::optional<float> NodeAngle(const Geocentric& lower, const Geocentric& upper,
   } else {
     nodeX = Held(upper.p.sin - central.cos * lower.p.sin, xTerms);
   }
-  if (ExactZero(nodeY) && ExactZero(nodeX)) {
-    // Two distinct points on the equator take their node anywhere; two
-    // coinciding ones a quarter turn.
-    if (NonZero(sigma)) return 0.0f;
-    if (ExactZero(sigma)) return static_cast<float>(SinglePi / 2);
-    return std::nullopt;
-  }
+  // Two points with no angle between them, one place or a few centimetres
+  // apart, take their node a quarter turn away; two distinct points on the
+  // equator take it anywhere.
+  if (ExactZero(sigma)) return static_cast<float>(SinglePi / 2);
+  if (!NonZero(sigma)) return std::nullopt;
+  if (ExactZero(nodeY) && ExactZero(nodeX)) return 0.0f;
   const auto angle = Quadrant(nodeY, nodeX);
   if (!angle) return std::nullopt;
   return OneFloat(*angle);

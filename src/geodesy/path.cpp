@@ -100,12 +100,15 @@ EllipsePath ExtendedGreatEllipsePath(double lat1, double lon1, double lat2, doub
   }
 
   // Two distinct points on the equator: any point of the circle can serve
-  // as the node.
+  // as the node. Stations a few centimetres apart have a central angle that
+  // rounds to nothing: like one point they lie on every circle through them,
+  // and like one point they take the node a quarter turn away, so that the
+  // sine the inclination is divided by below is not zero.
   const double nodeY = static_cast<double>(p1.sin * central.sin);
   const double nodeX = static_cast<double>(p2.sin - central.cos * p1.sin);
-  const float u1 = nodeY == 0 && nodeX == 0 && sigma > 0
-                       ? 0.0f
-                       : static_cast<float>(QuadrantAngle(nodeY, nodeX));
+  const float u1 = sigma == 0                 ? static_cast<float>(SinglePi / 2)
+                   : nodeY == 0 && nodeX == 0 ? 0.0f
+                                              : static_cast<float>(QuadrantAngle(nodeY, nodeX));
 
   // The sine of the inclination comes from whichever point lies farther from
   // the node, where the quotient is better conditioned.

@@ -178,6 +178,19 @@ TEST(CommandLine, UnitsAndTheLongPathBearing) {
   ExpectResults(std::begin(cases), std::end(cases));
 }
 
+// Centimetres apart is a path of 0.0 km with a bearing, never NAN.
+TEST(CommandLine, StationsCentimetresApart) {
+  const ResultCase cases[] = {
+      {"path 51:30:0N 0E 51:30:0.001N 0E",
+       "JO01AM to JO01AM: short path 0.0 km, long path 40032.0 km, bearing 0.0 degrees, "
+       "long-path bearing 180.0 degrees"},
+      {"path 51:30:0.001N 0E 51:30:0N 0E --format=json --units=mi",
+       R"({"from_locator": "JO01AM", "to_locator": "JO01AM", "short_path_mi": 0.0, )"
+       R"("long_path_mi": 24874.7, "bearing_deg": 180.0, "long_path_bearing_deg": 0.0})"},
+  };
+  ExpectResults(std::begin(cases), std::end(cases));
+}
+
 // One place twice is 0 apart with the whole great ellipse as the long path,
 // and has no bearing, in every format; it is an answer, not an error.
 TEST(CommandLine, SamePlaceIsNoError) {

@@ -38,6 +38,13 @@ const PathCase kPathCases[] = {
     {"a hundredth of a second west at 80 north", {0, 0}, {288000, -0.01}, nullptr, nullptr, 0},
     {"a second west at 80 north", {0, 0}, {288000, -1}, nullptr, nullptr, 359},
     {"a hundredth of a second west at 10 north", {0, 0}, {36000, -0.01}, nullptr, nullptr, 359},
+    // A few centimetres apart the central angle rounds to nothing, yet the
+    // latitudes differ.
+    {"a thousandth of a second north", {185400, 0}, {185400.001, 0}, "0.0", "40032.0", 0},
+    {"a thousandth of a second south", {185400.001, 0}, {185400, 0}, "0.0", "40032.0", 180},
+    {"a thousandth of a second east", {185400, 0}, {185400, 0.001}, "0.0", "40032.0", 90},
+    {"a thousandth of a second off the equator", {0, 0}, {0.001, 0}, "0.0", "40074.2", 0},
+    {"one place", {185400, 0}, {185400, 0}, "0.0", "40032.0", 90},
 };
 
 TEST(ComputePathResult, AsTheScreenShowsThem) {

@@ -36,6 +36,15 @@ TEST_F(ScreenTest, LatLongDistanceSamePlaceThenAnyKeyLeavesWithoutResults) {
   EXPECT_EQ(console.ViewportTop(), 5);
 }
 
+// A thousandth of a second of arc, 3 cm, apart: no longer the same place,
+// but too close for the central angle to hold in double precision.
+TEST_F(ScreenTest, LatLongDistanceBetweenStationsCentimetresApart) {
+  term.Type("51\r30\r0\rN0\r0\r0\rE");
+  term.Type("51\r30\r0.001N0\r0\r0\rE");
+  ASSERT_TRUE(Run(LatLongDistanceScreen));
+  EXPECT_EQ(Row(22), Padded("    0.0 km              40032.0 km                   0.0 degrees"));
+}
+
 TEST_F(ScreenTest, StoredHomeIsOfferedAndKeptByAnyKeyButE) {
   StoreHome("QF22LE", 37, 48, 'S', 144, 58, 'E');
   term.Press(ExtendedKey(scan::F1));
