@@ -57,20 +57,8 @@ Step Gives(std::size_t length, std::optional<int> scanCode) {
   return Gives(length, ExtendedKey(*scanCode));
 }
 
-// Function keys follow the PC keyboard: Alt wins over Ctrl, Ctrl over Shift.
 int FunctionScan(int number, unsigned mods) {
-  int low = scan::F1, high = scan::F11;
-  if (mods & AltKey) {
-    low = scan::AltF1;
-    high = scan::AltF11;
-  } else if (mods & CtrlKey) {
-    low = scan::CtrlF1;
-    high = scan::CtrlF11;
-  } else if (mods & ShiftKey) {
-    low = scan::ShiftF1;
-    high = scan::ShiftF11;
-  }
-  return number <= 10 ? low + number - 1 : high + number - 11;
+  return FunctionKeyScan(number, mods & ShiftKey, mods & CtrlKey, mods & AltKey);
 }
 
 std::optional<int> PlainScan(Named named) {
@@ -132,21 +120,8 @@ std::optional<int> ScanOf(KeyId key, unsigned mods) {
   return std::nullopt;
 }
 
-// Alt with a letter or a digit; the scan codes follow the rows of the keyboard.
-std::optional<int> AltCharScan(int ch) {
-  static constexpr std::array<const char*, 3> Rows = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
-  static constexpr std::array<int, 3> RowStarts = {16, 30, 44};
-  if (ch >= 'a' && ch <= 'z') ch -= 'a' - 'A';
-  if (ch >= '1' && ch <= '9') return 120 + ch - '1';
-  if (ch == '0') return 129;
-  for (std::size_t row = 0; row < Rows.size(); ++row)
-    for (int i = 0; Rows[row][i] != '\0'; ++i)
-      if (Rows[row][i] == ch) return RowStarts[row] + i;
-  return std::nullopt;
-}
-
 Step AltChar(std::size_t length, int ch) {
-  return Gives(length, AltCharScan(ch));
+  return Gives(length, AltCharacterScan(ch));
 }
 
 // A sequence longer than any key's is no key: it is passed over up to its

@@ -34,6 +34,12 @@ struct DecodedKeys {
 // sequences are consumed and give nothing.
 DecodedKeys DecodeKeys(std::string_view bytes, bool idle, TermFamily family);
 
+// The PC keyboard's scan codes. A function key 1 to 12 with its modifiers,
+// Alt winning over Ctrl and Ctrl over Shift:
+int FunctionKeyScan(int number, bool shift, bool ctrl, bool alt);
+// Alt with a letter (either case) or a digit; nullopt for any other character.
+std::optional<int> AltCharacterScan(int ch);
+
 // Code page 437 and Unicode; characters 0 to 127 are ASCII both ways.
 char32_t Cp437ToUnicode(unsigned char ch);
 std::optional<unsigned char> UnicodeToCp437(char32_t code);

@@ -1,0 +1,149 @@
+// The screen model as console cells, written row by row where it changed,
+// and the window's size followed: too small, it asks for a larger one and
+// holds the keys, as the Unix adapter does.
+#include "console_host.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "terminal.h"
+
+namespace qth {
+namespace {
+
+constexpr std::string_view TooSmallMessage =
+    "Please make this window at least 80 columns by 24 rows.";
+
+std::uint16_t Attributes(int foreground, int background) {
+  return static_cast<std::uint16_t>((foreground & 15) | (background & 15) << 4);
+}
+
+ConsoleCell Blank(int background) {
+  return ConsoleCell{u' ', Attributes(Black, background)};
+}
+
+}  // namespace
+
+ConsoleCell ConsoleCellOf(const Cell& cell) {
+  auto ch = static_cast<unsigned char>(cell.ch);
+  int fg = cell.fg & 15, bg = cell.bg & 7;
+  if (ch == static_cast<unsigned char>(FullBlock)) return Blank(fg);
+  if (bg == Black && (ch == ' ' || fg == Black)) return Blank(Black);
+  // A blank keeps its foreground, though it shows none: a console that
+  // draws on a terminal sends fewer colour changes between the words of a
+  // line, and some (wine's) lose the background on a change to white.
+  if (ch == ' ') return ConsoleCell{u' ', Attributes(fg, bg)};
+  // The console writes no control characters, so none is shown as one.
+  char32_t glyph = ch < ' ' || ch == 127 ? U'?' : Cp437ToUnicode(ch);
+  return ConsoleCell{static_cast<char16_t>(glyph), Attributes(fg, bg)};
+}
+
+ConsoleWindow::ConsoleWindow(int rows, int columns) : rows_(0), columns_(0) {
+  Resize(rows, columns);
+}
+
+bool ConsoleWindow::Key(const ConsoleKeyRecord& record) {
+  auto key = TranslateConsoleKey(record);
+  if (!key) return false;
+  // Keys wait here only while the window is too small; past the bound a
+  // flood is dropped, but an Esc still finds room.
+  if (keys_.size() < TypeAheadLimit || (key->esc && keys_.size() == TypeAheadLimit)) {
+    keys_.push_back(std::move(*key));
+    return false;
+  }
+  bool first = !droppingKeys_;
+  droppingKeys_ = true;
+  return first;
+}
+
+void ConsoleWindow::TakeKeys(std::deque<KeyEvent>& into) {
+  if (!TooSmall()) {
+    for (auto& key : keys_) into.push_back(std::move(key));
+    keys_.clear();
+    droppingKeys_ = false;
+    return;
+  }
+  auto esc = std::find_if(keys_.begin(), keys_.end(), [](const KeyEvent& key) { return key.esc; });
+  if (esc == keys_.end()) return;
+  into.push_back(*esc);
+  keys_.erase(esc);
+}
+
+bool ConsoleWindow::KeysReady() const {
+  if (!TooSmall()) return !keys_.empty();
+  return std::any_of(keys_.begin(), keys_.end(), [](const KeyEvent& key) { return key.esc; });
+}
+
+bool ConsoleWindow::Resize(int rows, int columns) {
+  rows = std::max(rows, 1);
+  columns = std::max(columns, 1);
+  if (rows == rows_ && columns == columns_) return false;
+  rows_ = rows;
+  columns_ = columns;
+  shown_.assign(static_cast<std::size_t>(rows_ * columns_), std::nullopt);
+  return true;
+}
+
+std::vector<CellRun> ConsoleWindow::Present(const ScreenModel& screen, int cursorRow,
+                                            int cursorColumn) {
+  model_ = screen;
+  cursorRow_ = cursorRow;
+  cursorColumn_ = cursorColumn;
+  if (TooSmall()) return showingMessage_ ? std::vector<CellRun>{} : ShowTooSmall();
+  showingMessage_ = false;
+  return Draw(model_);
+}
+
+std::vector<CellRun> ConsoleWindow::Redraw() {
+  std::fill(shown_.begin(), shown_.end(), std::nullopt);
+  showingMessage_ = false;
+  if (TooSmall()) return ShowTooSmall();
+  return Draw(model_);
+}
+
+int ConsoleWindow::CursorRow() const {
+  if (TooSmall() || showingMessage_) return 0;
+  return std::clamp(cursorRow_, 1, rows_) - 1;
+}
+
+int ConsoleWindow::CursorColumn() const {
+  if (TooSmall() || showingMessage_) return 0;
+  return std::clamp(cursorColumn_, 1, std::min(columns_, ScreenColumns)) - 1;
+}
+
+// Each row that changed is written from its first changed cell to its
+// last; beyond the model the window is black.
+std::vector<CellRun> ConsoleWindow::Draw(const ScreenModel& screen) {
+  std::vector<CellRun> runs;
+  std::vector<ConsoleCell> row(static_cast<std::size_t>(columns_));
+  for (int r = 0; r < rows_; ++r) {
+    for (int c = 0; c < columns_; ++c)
+      row[static_cast<std::size_t>(c)] = r < ScreenRows && c < ScreenColumns
+                                             ? ConsoleCellOf(screen.At(r + 1, c + 1))
+                                             : Blank(Black);
+    auto shown = shown_.begin() + static_cast<std::ptrdiff_t>(r * columns_);
+    int first = 0, last = columns_ - 1;
+    while (first <= last && shown[first] == row[static_cast<std::size_t>(first)]) ++first;
+    if (first > last) continue;
+    while (shown[last] == row[static_cast<std::size_t>(last)]) --last;
+    runs.push_back(
+        CellRun{r, first, std::vector<ConsoleCell>(row.begin() + first, row.begin() + last + 1)});
+    std::copy(row.begin() + first, row.begin() + last + 1, shown + first);
+  }
+  return runs;
+}
+
+// White on black, wrapped at the window's width as far as it goes.
+std::vector<CellRun> ConsoleWindow::ShowTooSmall() {
+  ScreenModel message;
+  int width = std::clamp(columns_, 1, ScreenColumns);
+  for (std::size_t i = 0; i < TooSmallMessage.size(); ++i) {
+    int row = 1 + static_cast<int>(i) / width;
+    if (row > std::min(rows_, ScreenRows)) break;
+    message.At(row, 1 + static_cast<int>(i) % width).ch = TooSmallMessage[i];
+  }
+  showingMessage_ = true;
+  return Draw(message);
+}
+
+}  // namespace qth
