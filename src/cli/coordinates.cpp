@@ -172,20 +172,7 @@ void FailUsage(std::string message) {
 }
 
 std::string Quoted(std::string_view argument) {
-  static constexpr char Hex[] = "0123456789abcdef";
-  std::string shown = "\"";
-  for (std::size_t i = 0; i < argument.size() && i < MostShownCharacters; ++i) {
-    const auto ch = static_cast<unsigned char>(argument[i]);
-    if (ch == '"' || ch == '\\') {
-      shown.append(1, '\\').append(1, static_cast<char>(ch));
-    } else if (ch >= 0x20 && ch < 0x7f) {
-      shown += static_cast<char>(ch);
-    } else {
-      shown.append("\\x").append(1, Hex[ch >> 4]).append(1, Hex[ch & 15]);
-    }
-  }
-  if (argument.size() > MostShownCharacters) shown += "...";
-  return shown += '"';
+  return QuotedText(argument, MostShownCharacters);
 }
 
 bool IsNonNumberWord(std::string_view word) {

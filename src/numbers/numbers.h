@@ -1,6 +1,6 @@
 // How the program writes numbers: the plain format of the screens and the
-// home station file, and the fixed masks of the distance results. Pure text:
-// nothing here draws.
+// home station file, and the fixed masks of the distance results; and how a
+// message shows a text it was given. Pure text: nothing here draws.
 #pragma once
 
 #include <string>
@@ -26,5 +26,11 @@ std::string_view WithoutBlanks(std::string_view text);
 // MaskedNumber without the blanks around it, appended to `text`; the values
 // the mask holds go straight in, with nothing built on the way.
 void AppendMaskedNumber(float value, int digitPositions, std::string& text);
+
+// A text from outside (an argument, an environment variable) as a message
+// shows it: in double quotes, a quote or backslash escaped, every byte
+// outside printable ASCII as \xNN so that none reaches the terminal as a
+// control, and cut after `mostShown` characters with "...".
+std::string QuotedText(std::string_view text, std::size_t mostShown);
 
 }  // namespace qth

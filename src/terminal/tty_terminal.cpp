@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "numbers.h"
 #include "renderer.h"
 #include "terminal.h"
 
@@ -30,6 +31,8 @@ namespace {
 constexpr int NeededRows = 24;
 constexpr int NeededColumns = 80;
 constexpr const char* TooSmallMessage = "Please make this window at least 80 columns by 24 rows.";
+// A terminal type longer than this is cut in the message that names it.
+constexpr std::size_t MostTermCharactersShown = 40;
 
 // The most bytes read from the keyboard before they are decoded and handed
 // on: a flood waits in the kernel meanwhile.
@@ -205,12 +208,13 @@ bool TtyTerminal::Open(std::string& error) {
   InstallHandlers();
   std::optional<TermCaps> caps = ReadTermCaps(term_, utf8_, outputFd_);
   if (!caps) {
-    error = "qthgrids: cannot use terminal type \"" + term_ + "\"";
+    error = "qthgrids: cannot use terminal type " + QuotedText(term_, MostTermCharactersShown);
     return false;
   }
   // Without cursor addressing no screen can be drawn, only a blank one.
   if (caps->cup.empty()) {
-    error = "qthgrids: terminal type \"" + term_ + "\" cannot place the cursor";
+    error = "qthgrids: terminal type " + QuotedText(term_, MostTermCharactersShown) +
+            " cannot place the cursor";
     return false;
   }
   // The window's own size, where it tells one, over what terminfo says.

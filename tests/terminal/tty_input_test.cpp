@@ -96,5 +96,29 @@ TEST_F(TtyInputTest, AResizeDuringAStopRedrawsOnceOnContinuing) {
   EXPECT_EQ(clears, 1u);
 }
 
+// A terminal type is the user's environment, not the program's words: one
+// holding controls is named with them spelled out, never sent raw to the
+// terminal the message is shown on.
+TEST(TtyTerminalType, AnUnknownTypeIsNamedQuotedWithItsControlsSpelledOut) {
+  struct Case {
+    const char* name;
+    std::string term, message;
+  };
+  const Case cases[] = {
+      {"plain", "no-such-terminal", R"(qthgrids: cannot use terminal type "no-such-terminal")"},
+      {"a title sequence", "x\x1b]2;owned\a",
+       R"(qthgrids: cannot use terminal type "x\x1b]2;owned\x07")"},
+      {"quotes and a line end", "a\"b\\\n", R"(qthgrids: cannot use terminal type "a\"b\\\x0a")"},
+  };
+  for (const Case& c : cases) {
+    const int keyboard = memfd_create("keyboard", 0), screen = memfd_create("screen", 0);
+    std::string error;
+    EXPECT_EQ(MakeTtyTerminalOn(keyboard, screen, c.term, error), nullptr) << c.name;
+    EXPECT_EQ(error, c.message) << c.name;
+    close(keyboard);
+    close(screen);
+  }
+}
+
 }  // namespace
 }  // namespace qth
