@@ -38,6 +38,11 @@ constexpr std::size_t MostTermCharactersShown = 40;
 // on: a flood waits in the kernel meanwhile.
 constexpr std::size_t InputBatchBytes = 4096;
 
+// How long the program, on its way out, waits for a terminal that takes no
+// output to take the bytes that give it back; the modes are restored
+// whether or not it took them, well within half a second of the signal.
+constexpr Millis LeavingWriteWait{200};
+
 // The Linux console's bell, tuned to the error beep's 1500 Hz and 110 ms,
 // and its defaults.
 constexpr const char* LinuxBellTone = "\x1b[10;1500]\x1b[11;110]";
@@ -46,9 +51,11 @@ constexpr const char* LinuxBellDefaults = "\x1b[10]\x1b[11]";
 // Signals that end the run at once (every one whose default would end it
 // with the terminal left raw, the real-time ones too), and faults after
 // which the terminal is restored before the default action.
-constexpr std::array<int, 11> EndingSignals = {SIGTERM, SIGHUP,  SIGINT,    SIGUSR1,
+constexpr std::array<int, 12> EndingSignals = {SIGTERM, SIGHUP,  SIGINT,    SIGUSR1,
                                                SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-                                               SIGPWR,  SIGIO,   SIGSTKFLT};
+                                               SIGPWR,  SIGIO,   SIGSTKFLT, SIGPIPE};
+// Signals that ask the program to stop; it gives the terminal back first.
+constexpr std::array<int, 3> StopSignals = {SIGTSTP, SIGTTIN, SIGTTOU};
 constexpr std::array<int, 10> FatalSignals = {SIGSEGV, SIGBUS,  SIGFPE, SIGILL,  SIGABRT,
                                               SIGQUIT, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ};
 
@@ -56,7 +63,7 @@ constexpr std::array<int, 10> FatalSignals = {SIGSEGV, SIGBUS,  SIGFPE, SIGILL, 
 // allocating or locking. Only one terminal adapter is live at a time.
 struct SignalState {
   int wakeWrite = -1;  // the self-pipe: a signal wakes the poll in Wait
-  int outputFd = -1;
+  int outputFd = -1;   // the descriptor the program writes the screen on
   int inputFd = -1;
   bool haveModes = false;
   termios savedModes{};
@@ -94,10 +101,31 @@ void OnContinue(int) {
   Wake();
 }
 
-// Asked to stop (SIGTSTP), the program stops at its next step boundary,
-// between two writes to the terminal rather than inside one.
-void OnStopRequest(int) {
-  g_stopAsked = 1;
+// Stops as the signal's default action would, then puts the handler back
+// for the next time. Async-signal-safe: a handler may call it.
+void StopByDefault(int sig) {
+  struct sigaction plain {
+  }, ours{};
+  plain.sa_handler = SIG_DFL;
+  sigemptyset(&plain.sa_mask);
+  sigaction(sig, &plain, &ours);
+  raise(sig);
+  sigaction(sig, &ours, nullptr);
+}
+
+// Asked to stop (SIGTSTP, or SIGTTIN or SIGTTOU sent by someone), the
+// program stops at its next step boundary, between two writes to the
+// terminal rather than inside one. SIGTTIN and SIGTTOU from the kernel mean
+// the program touched the terminal from the background: it stops there and
+// then, as it would have without a handler.
+void OnStopRequest(int sig, siginfo_t* info, void*) {
+  if (sig != SIGTSTP && info != nullptr && info->si_code == SI_KERNEL) {
+    const int savedErrno = errno;
+    StopByDefault(sig);
+    errno = savedErrno;
+    return;
+  }
+  if (g_stopAsked == 0) g_stopAsked = sig;
   Wake();
 }
 
@@ -140,10 +168,13 @@ class TtyTerminal : public Terminal {
   void InstallHandlers();
   void RestoreHandlers();
   void PrepareRestoreString();
+  void OpenOwnOutput();
   void WriteRaw(std::string_view text);
+  bool WaitToWrite();
+  void GiveModesBack();
 
   void ServeSignals();
-  void StopAsAsked();
+  void StopAsAsked(int sig);
   void ResumeAfterStop();
   void FollowWindowSize();
   void ReadInput();
@@ -158,6 +189,17 @@ class TtyTerminal : public Terminal {
   void ShowTooSmall();
 
   int inputFd_, outputFd_;
+  // What the screen is written on: a descriptor of the program's own on the
+  // same terminal where one can be had, else outputFd_ itself.
+  int writeFd_ = -1;
+  bool ownWriteFd_ = false;
+  // Set once the screen is up: from then on an ending signal abandons a
+  // write the terminal does not take.
+  bool running_ = false;
+  // On the way out: writes wait no longer than leaveBy_.
+  bool leaving_ = false;
+  Millis leaveBy_{0};
+  bool outputStalled_ = false;
   std::string term_;
   TermFamily family_;
   std::chrono::steady_clock::time_point start_;
@@ -169,9 +211,9 @@ class TtyTerminal : public Terminal {
   std::array<struct sigaction, EndingSignals.size()> oldEnding_{};
   std::vector<struct sigaction> oldRealTime_;
   std::array<struct sigaction, FatalSignals.size()> oldFatal_{};
+  std::array<struct sigaction, StopSignals.size()> oldStop_{};
   struct sigaction oldResize_ {};
   struct sigaction oldContinue_ {};
-  struct sigaction oldStop_ {};
   bool handlersInstalled_ = false;
   bool owner_ = false;  // this adapter holds the process-wide signal state
   bool utf8_ = false;
@@ -202,8 +244,9 @@ bool TtyTerminal::Open(std::string& error) {
     return false;
   }
   SaveModes();
+  OpenOwnOutput();
   g_signals.wakeWrite = wakePipe_[1];
-  g_signals.outputFd = outputFd_;
+  g_signals.outputFd = writeFd_;
   g_signals.inputFd = inputFd_;
   InstallHandlers();
   std::optional<TermCaps> caps = ReadTermCaps(term_, utf8_, outputFd_);
@@ -229,24 +272,28 @@ bool TtyTerminal::Open(std::string& error) {
   PrepareRestoreString();
   EnterScreen();
   entered_ = true;
+  running_ = true;
   if (TooSmall()) ShowTooSmall();
   return true;
 }
 
 TtyTerminal::~TtyTerminal() {
   if (!owner_) return;
+  leaving_ = true;
+  leaveBy_ = Now() + LeavingWriteWait;
   if (entered_) {
+    // The shared descriptor is made non-blocking only for these last
+    // bytes, so that a terminal that takes nothing cannot keep the program.
+    const int flags = ownWriteFd_ ? -1 : fcntl(writeFd_, F_GETFL);
+    if (flags >= 0) fcntl(writeFd_, F_SETFL, flags | O_NONBLOCK);
     if (LinuxConsole()) WriteRaw(LinuxBellDefaults);
     // Plain colours and the cursor on the bottom row, where the shell
     // carries on when the terminal has no separate screen to leave.
     const TermCaps& caps = renderer_->Caps();
     WriteRaw(renderer_->Settle(ScreenModel{}, rows_, 1) + caps.sgr0 + caps.rmcup);
+    if (flags >= 0) fcntl(writeFd_, F_SETFL, flags);
   }
-  // The drain that TCSAFLUSH waits for takes seconds on a slow line, and a
-  // signal in the meantime must not leave the terminal raw.
-  while (g_signals.haveModes && tcsetattr(inputFd_, TCSAFLUSH, &g_signals.savedModes) != 0 &&
-         errno == EINTR) {
-  }
+  GiveModesBack();
   RestoreHandlers();
   g_signals = SignalState{};
   g_endingSignal = 0;
@@ -254,7 +301,23 @@ TtyTerminal::~TtyTerminal() {
   g_continued = 0;
   for (int fd : wakePipe_)
     if (fd >= 0) close(fd);
+  if (ownWriteFd_) close(writeFd_);
   g_live = false;
+}
+
+// The typed keys still unread go, as with any program that ends. The drain
+// that TCSAFLUSH waits for takes seconds on a slow line, and a signal in the
+// meantime must not leave the terminal raw; a terminal that takes no output
+// would never drain, so there the modes change at once.
+void TtyTerminal::GiveModesBack() {
+  if (!g_signals.haveModes) return;
+  if (outputStalled_) {
+    tcflush(inputFd_, TCIFLUSH);
+    tcsetattr(inputFd_, TCSANOW, &g_signals.savedModes);
+    return;
+  }
+  while (tcsetattr(inputFd_, TCSAFLUSH, &g_signals.savedModes) != 0 && errno == EINTR) {
+  }
 }
 
 void TtyTerminal::SaveModes() {
@@ -303,9 +366,16 @@ void TtyTerminal::InstallHandlers() {
   action.sa_handler = OnContinue;
   action.sa_flags = 0;
   sigaction(SIGCONT, &action, &oldContinue_);
-  action.sa_handler = OnStopRequest;
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGTSTP, &action, &oldStop_);
+  // SIGTTIN and SIGTTOU restart nothing, for the same reason: the kernel
+  // sends them to a read or write from the background, which must return
+  // once the program is continued.
+  action.sa_handler = nullptr;
+  action.sa_sigaction = OnStopRequest;
+  for (std::size_t i = 0; i < StopSignals.size(); ++i) {
+    action.sa_flags = SA_SIGINFO | SA_NODEFER | (StopSignals[i] == SIGTSTP ? SA_RESTART : 0);
+    sigaction(StopSignals[i], &action, &oldStop_[i]);
+  }
+  action.sa_sigaction = nullptr;
   // A fault from running out of stack still finds room to restore.
   static std::array<char, 64 * 1024> faultStack;
   stack_t alt{};
@@ -327,7 +397,8 @@ void TtyTerminal::RestoreHandlers() {
     sigaction(SIGRTMIN + static_cast<int>(i), &oldRealTime_[i], nullptr);
   sigaction(SIGWINCH, &oldResize_, nullptr);
   sigaction(SIGCONT, &oldContinue_, nullptr);
-  sigaction(SIGTSTP, &oldStop_, nullptr);
+  for (std::size_t i = 0; i < StopSignals.size(); ++i)
+    sigaction(StopSignals[i], &oldStop_[i], nullptr);
   for (std::size_t i = 0; i < FatalSignals.size(); ++i)
     sigaction(FatalSignals[i], &oldFatal_[i], nullptr);
   handlersInstalled_ = false;
@@ -344,20 +415,57 @@ void TtyTerminal::PrepareRestoreString() {
   std::memcpy(restore.data(), text.data(), g_signals.restoreLength);
 }
 
-// Everything or nothing: a terminal left non-blocking by another program on
-// it must not lose the end of a frame the renderer counts as shown.
+// A terminal that has stopped reading (a frozen window, a stalled link)
+// must not hold the program in a write where no signal is served. So the
+// screen goes out through a descriptor of the program's own, opened
+// non-blocking on the same terminal: the program then waits for room in a
+// poll that a signal wakes, and the user's descriptor, which the shell
+// shares, keeps its flags. Where the terminal cannot be opened again (it
+// belongs to another user after su), the shared descriptor is written,
+// and an ending signal breaks into the write as it interrupts it.
+void TtyTerminal::OpenOwnOutput() {
+  writeFd_ = outputFd_;
+  std::array<char, 256> name{};
+  if (!isatty(outputFd_) || ttyname_r(outputFd_, name.data(), name.size()) != 0) return;
+  const int fd = open(name.data(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  writeFd_ = fd;
+  ownWriteFd_ = true;
+}
+
+// Everything or nothing while the program runs: a terminal slow to read must
+// not lose the end of a frame the renderer counts as shown. Only a signal
+// that ends the run abandons the frame; on the way out the terminal gets
+// until leaveBy_, and what it has not taken by then is dropped.
 void TtyTerminal::WriteRaw(std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = write(outputFd_, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd output{outputFd_, POLLOUT, 0};
-      poll(&output, 1, -1);
-      continue;
-    }
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
+  while (!text.empty() && !outputStalled_) {
+    ssize_t n = write(writeFd_, text.data(), text.size());
+    if (n > 0) text.remove_prefix(static_cast<std::size_t>(n));
+    if (running_ && !leaving_ && g_endingSignal != 0) throw ProgramExit{128 + g_endingSignal};
+    if (n > 0 || (n < 0 && errno == EINTR)) continue;
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return;
+    if (!WaitToWrite()) outputStalled_ = true;
   }
+}
+
+// Waits for room on the terminal, or for a signal; false when the way out's
+// time is up or, before the screen is up, when the run is to end.
+bool TtyTerminal::WaitToWrite() {
+  if (g_endingSignal != 0 && !running_) return false;
+  int timeout = -1;
+  if (leaving_) {
+    const Millis left = leaveBy_ - Now();
+    if (left <= Millis{0}) return false;
+    timeout = static_cast<int>(left.count());
+  }
+  std::array<pollfd, 2> fds = {pollfd{writeFd_, POLLOUT, 0}, pollfd{wakePipe_[0], POLLIN, 0}};
+  poll(fds.data(), fds.size(), timeout);
+  if (fds[1].revents & POLLIN) {
+    char drain[64];
+    while (read(wakePipe_[0], drain, sizeof drain) > 0) {
+    }
+  }
+  return true;
 }
 
 Millis TtyTerminal::Now() {
@@ -372,8 +480,9 @@ void TtyTerminal::ServeSignals() {
   }
   if (g_endingSignal != 0) throw ProgramExit{128 + g_endingSignal};
   if (g_stopAsked != 0) {
+    const int sig = g_stopAsked;
     g_stopAsked = 0;
-    StopAsAsked();
+    StopAsAsked(sig);
   }
   if (g_continued != 0) {
     g_continued = 0;
@@ -387,19 +496,13 @@ void TtyTerminal::ServeSignals() {
 }
 
 // Gives the terminal back as it was found, as a suspended editor does, then
-// stops as SIGTSTP would have. Where the stop is no stop (the first process
-// of a PID namespace, a process group the shell has left behind) the
-// program carries on at once with the terminal taken back.
-void TtyTerminal::StopAsAsked() {
+// stops as the signal would have. Where the stop is no stop (the first
+// process of a PID namespace, a process group the shell has left behind)
+// the program carries on at once with the terminal taken back.
+void TtyTerminal::StopAsAsked(int sig) {
   WriteRaw(std::string_view(g_signals.restore.data(), g_signals.restoreLength));
   if (g_signals.haveModes) tcsetattr(inputFd_, TCSADRAIN, &g_signals.savedModes);
-  struct sigaction plain {
-  }, ours{};
-  plain.sa_handler = SIG_DFL;
-  sigemptyset(&plain.sa_mask);
-  sigaction(SIGTSTP, &plain, &ours);
-  raise(SIGTSTP);
-  sigaction(SIGTSTP, &ours, nullptr);
+  StopByDefault(sig);
   g_continued = 0;
   ResumeAfterStop();
 }

@@ -31,6 +31,7 @@ IO 157
 STKFLT 144
 RTMIN 162
 RTMAX 192
+PIPE 141
 SEGV 139
 ABRT 134
 QUIT 131
@@ -64,5 +65,16 @@ while read -r signal status; do
 done <<'SIGNALS'
 TERM 143
 HUP 129
+PIPE 141
 SIGNALS
+
+# On the Linux console, which has no screen of the program's own to leave,
+# the bell tuned to the beep gets its defaults back.
+E2E_TERM=linux e2e_start "$1"
+e2e_wait_for "ESC at any time to quit"
+e2e_signal PIPE
+e2e_expect_eq "$(e2e_wait_exit)" 141 "exit status after SIGPIPE on the Linux console"
+e2e_expect_modes_restored
+bell_defaults_sent() { [[ $(e2e_output) == *$'\e[10]\e[11]'* ]]; }
+e2e_poll "the console bell's defaults after SIGPIPE" bell_defaults_sent
 e2e_pass

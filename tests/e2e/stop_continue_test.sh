@@ -1,6 +1,7 @@
-# Stopped by a signal (SIGTSTP, which it answers by giving the terminal back
-# first, or SIGSTOP, SIGTTIN, SIGTTOU, which it cannot answer), the program
-# leaves the terminal to the shell; continued in the foreground with `fg` it
+# Stopped by a signal (SIGTSTP, or SIGTTIN and SIGTTOU sent with kill, which
+# it answers by giving the terminal back first, its own screen left; or
+# SIGSTOP, which it cannot answer), the program leaves the terminal to the
+# shell; continued in the foreground with `fg` it
 # takes the terminal back: its own modes, and the whole screen drawn again
 # over what the shell wrote. Continued in the background with
 # `bg` it leaves the terminal to the shell until `fg`.
@@ -21,9 +22,13 @@ back_in_the_foreground() {  # WHAT
   e2e_poll "the program's modes after $1" modes_are "$program_modes"
 }
 
+alternate_screen() { e2e_tmux display-message -p -t e2e '#{alternate_on}'; }
 for signal in TSTP STOP TTIN TTOU; do
   e2e_signal "$signal"
   e2e_wait_for "Stopped"
+  if [ "$signal" != STOP ]; then
+    e2e_expect_eq "$(alternate_screen)" 0 "the program's own screen after SIG$signal"
+  fi
   back_in_the_foreground "SIG$signal and fg"
 done
 
