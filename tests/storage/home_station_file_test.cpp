@@ -337,14 +337,15 @@ TEST_F(HomeStationFileTest, AFileTheUserMayNotWriteIntoIsKept) {
   };
   ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
   for (const Case& c : cases) {
+    // Only root can become nobody; any other user owns the file and may write.
+    if (c.asNobody && ::geteuid() != 0) continue;
     WriteBytes(file, MelbourneFile());
     ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       constexpr uid_t Nobody = 65534;
-      if (c.asNobody && ::geteuid() == 0 && (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0))
-        ::_exit(2);
+      if (c.asNobody && (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)) ::_exit(2);
       ::_exit(SaveHomeStationFile(Station(0, 0, 0, "N", 0, 0, 0, "E", "JJ00AA"), file) ? 1 : 0);
     }
     int status = 0;
