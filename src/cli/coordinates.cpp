@@ -92,9 +92,7 @@ float SingleValue(std::string_view digits, NumberRoutes routes) {
   return error == std::errc::result_out_of_range ? HUGE_VALF : value;
 }
 
-// The part exactly, in units of 10^-ExactDecimalPlaces of its own unit; the
-// limits are checked first, so the whole digits are few once leading zeros
-// are passed.
+// The part exactly, in units of 10^-ExactDecimalPlaces of its own unit.
 ExactUnits ExactPart(const PartText& part) {
   static constexpr auto Scales = [] {
     std::array<ExactUnits, ExactDecimalPlaces + 1> scales{};
@@ -107,6 +105,13 @@ ExactUnits ExactPart(const PartText& part) {
     if (ch != '.') value = value * 10 + static_cast<ExactUnits>(ch - '0');
   return value * Scales[part.decimals];
 }
+
+// A whole limit in the units of ExactPart.
+constexpr ExactUnits WholeExact(float limit) {
+  return static_cast<ExactUnits>(limit) * ExactUnitsPerArcSecond;
+}
+// The minute and second limit, 59.99, exactly.
+constexpr ExactUnits ExactMinuteLimit = 5999 * PowerOfTen(ExactDecimalPlaces - 2);
 
 ExactUnits ExactArcSeconds(float degrees, float minutes) {
   return (static_cast<ExactUnits>(degrees) * ArcSecondsPerPart[0] +
@@ -205,31 +210,44 @@ Coordinate ReadCoordinate(std::string_view text, Axis axis, std::string_view arg
   if (parts.count > 1 && !hemisphere.letter)
     FailArgument(argument, "minutes and seconds need a hemisphere letter after them");
 
+  // Each part within its limit both as the entry form holds it and exactly
+  // as written, so that digits beyond single precision never slip a value
+  // past a limit (180.00000000000000000001 is no longitude at any length).
   std::array<float, MostParts> values{};
+  std::array<ExactUnits, MostParts> exact{};
   for (int i = 0; i < parts.count; ++i) {
     const auto index = static_cast<std::size_t>(i);
-    values[index] = SingleValue(parts.part[index].digits, routes);
-    const float limit = i == 0 ? rules.degreeLimit : MinuteLimit;
-    if (values[index] > limit)
+    const auto above = [&] {
       FailArgument(argument, i == 0 ? AboveDegreeLimit(rules) : AboveMinuteLimit(PartNames[index]));
+    };
+    values[index] = SingleValue(parts.part[index].digits, routes);
+    if (values[index] > (i == 0 ? rules.degreeLimit : MinuteLimit)) above();
+    // Within the single-precision limit the whole digits are few enough to
+    // be held exactly.
+    exact[index] = ExactPart(parts.part[index]);
+    if (exact[index] > (i == 0 ? WholeExact(rules.degreeLimit) : ExactMinuteLimit)) above();
   }
   coordinate.negative = signedText ? minus : hemisphere.letter == rules.negative;
   // Latitudes stop short of the pole, where bearings lose their meaning, as
-  // they do in the entry form.
+  // they do in the entry form. The form's single precision takes a latitude
+  // just below 90 degrees for 90 and caps it; the digits as written keep it
+  // below the pole for the finer locators.
+  const bool atPole = axis == Axis::Latitude && exact[0] == WholeExact(PoleDegrees);
+  if (atPole && (exact[1] > 0 || exact[2] > 0))
+    FailArgument(argument, AboveDegreeLimit(LatitudeRules));
   if (axis == Axis::Latitude && values[0] == PoleDegrees) {
-    if (values[1] > 0 || values[2] > 0) FailArgument(argument, AboveDegreeLimit(LatitudeRules));
     coordinate.degrees = CappedDegrees;
     coordinate.minutes = CappedMinutes;
+  } else {
+    coordinate.degrees = values[0];
+    coordinate.minutes = values[1];
+    coordinate.seconds = values[2];
+  }
+  if (atPole) {
     coordinate.exact = ExactArcSeconds(CappedDegrees, CappedMinutes);
     return coordinate;
   }
-  coordinate.degrees = values[0];
-  coordinate.minutes = values[1];
-  coordinate.seconds = values[2];
-  for (int i = 0; i < parts.count; ++i) {
-    const auto index = static_cast<std::size_t>(i);
-    coordinate.exact += ExactPart(parts.part[index]) * ArcSecondsPerPart[index];
-  }
+  for (std::size_t i = 0; i < MostParts; ++i) coordinate.exact += exact[i] * ArcSecondsPerPart[i];
   return coordinate;
 }
 

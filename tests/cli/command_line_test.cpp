@@ -69,6 +69,9 @@ TEST(CommandLine, FineLocatorsFromTheDigitsAsWritten) {
       {"locator 0 180:0:2.5W --length 10", "RJ90XA90WA"},
       {"locator 90 0 --length 10", "JR09AX06AA"},
       {"locator 89:59:59.99S 179:59:59.99W --length 10", "AA00AA00AA"},
+      // Below the pole as written, though single precision makes it 90.
+      {"locator 89.9999999999 0 --length 10", "JR09AX09AX"},
+      {"locator -89.9999999999 0 --length 8", "JA00AA00"},
   };
   ExpectResults(std::begin(cases), std::end(cases));
 }
@@ -260,6 +263,22 @@ TEST(CommandLine, Errors) {
        1,
        R"("1e400": the degrees are not a plain decimal number (digits, at most one point))"},
       {{"locator", "90:0:1N", "0E"}, 1, R"("90:0:1N": the latitude is above 90 degrees)"},
+      // Past a limit by digits that single precision drops, at every length.
+      {{"locator", "0", "-180.00000000000000000001"},
+       1,
+       R"("-180.00000000000000000001": the longitude is above 180 degrees)"},
+      {{"locator", "0", "-180.00000000000000000001", "--length", "10"},
+       1,
+       R"("-180.00000000000000000001": the longitude is above 180 degrees)"},
+      {{"locator", "90.00000000000000000001", "0", "--length", "8"},
+       1,
+       R"("90.00000000000000000001": the latitude is above 90 degrees)"},
+      {{"locator", "90:0:0.00000000000000000001N", "0E"},
+       1,
+       R"("90:0:0.00000000000000000001N": the latitude is above 90 degrees)"},
+      {{"locator", "0", "180:59.99000000000000000001E", "--length", "10"},
+       1,
+       R"("180:59.99000000000000000001E": the minutes are above 59.99)"},
       {{"locator", "10:60N", "0E"}, 1, R"("10:60N": the minutes are above 59.99)"},
       {{"locator", "10:0:59.995N", "0E"}, 1, R"("10:0:59.995N": the seconds are above 59.99)"},
       {{"locator", "nan", "0"}, 1, R"("nan": not a number)"},
