@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli.h"
 #include "geodesy.h"
@@ -63,6 +64,28 @@ struct WrittenPosition {
 // begins there.
 std::string ExactLocator(const WrittenPosition& position, int length);
 
+// The words of a query with coordinates as people paste them put together:
+// "51°", "30.5′", "N" as one word, "51.5074," and "-0.1278" as
+// "51.5074,-0.1278", and one argument holding blanks taken as the words
+// between them. Words of no such form come back as they are.
+class PastedWords {
+ public:
+  // Valid until the next call.
+  std::span<const std::string_view> Of(std::span<const std::string_view> words);
+
+ private:
+  struct Piece {
+    std::size_t start, length;
+  };
+  void Add(std::string_view piece);
+  void Append(std::string_view glue, std::string_view piece);
+  std::string_view View(const Piece& piece) const;
+
+  std::string text_;
+  std::vector<Piece> pieces_;
+  std::vector<std::string_view> words_;
+};
+
 // A locator of 4, 6, 8 or 10 characters, checked place by place; returned in
 // upper case.
 std::string ReadLocator(std::string_view argument);
@@ -70,6 +93,10 @@ std::string ReadLocator(std::string_view argument);
 // Whether a word is a locator rather than a coordinate: it begins with a
 // letter, and is no spelling of a non-number (nan, inf).
 bool IsLocatorWord(std::string_view word);
+// "51,5", "-0,1278", "51:30,5N": a comma between digits where a decimal
+// point belongs, which could as well be a latitude and a longitude and so
+// is neither.
+bool IsDecimalComma(std::string_view word);
 // "nan", "-inf", "Infinity" and the like, which no coordinate may be.
 bool IsNonNumberWord(std::string_view word);
 
@@ -165,6 +192,11 @@ class QueryContext {
   const HomePath& PathFrom(const Position& home);
   // The path between two stations, by the routes the options choose.
   PathFigures Path(const Position& from, const Position& to);
+  // A query's words as pasted, put together (see PastedWords); the room is
+  // kept from one query to the next.
+  std::span<const std::string_view> Pasted(std::span<const std::string_view> words) {
+    return pasted_.Of(words);
+  }
 
  private:
   const Options& options_;
@@ -173,6 +205,7 @@ class QueryContext {
   std::string homeFailure_;
   std::optional<Position> lastHome_;
   HomePath lastPath_;
+  PastedWords pasted_;
 };
 
 // The header line of a tab-separated output, without its line end.

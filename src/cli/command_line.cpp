@@ -53,6 +53,10 @@ Stations:
   Degrees go up to 90 or 180, minutes and seconds up to 59.99, and a decimal
   point may stand only in the last part given. A latitude of 90 degrees is
   taken as 89 degrees 59 minutes, as the full screen takes it.
+  Positions are also read as maps and logs write them: 51.5074, -0.1278
+  (a blank after the comma), with degree, minute and second signs
+  (51°30'30"N, 51° 30.5′ N) and with the hemisphere first (N051 30.500).
+  A decimal comma (51,5) is refused: write 51.5.
   Examples:
     qthgrids locator 51:30N 0:7:39W
     qthgrids locator -37.8 144.9667 --length 8
@@ -61,9 +65,10 @@ Stations:
     qthgrids path IO91WM
 
   A single - in place of the stations reads one query a line from standard
-  input (the same words; blank lines and lines beginning with # skipped) and
-  writes one line for each, in order, as it goes. A bad line gives an error
-  line in its place and a message on standard error; the rest goes on.
+  input (the same words; blank lines skipped, and a word beginning with #
+  begins a comment to the end of its line) and writes one line for each, in
+  order, as it goes. A bad line gives an error line in its place and a
+  message on standard error; the rest goes on.
 
 Formats:
   --format=text   readable lines (the default)
@@ -275,6 +280,7 @@ bool IsBlank(char ch) {
   return ch == ' ' || ch == '\t';
 }
 
+// A word that begins with # begins a comment, to the end of the line.
 void SplitWords(std::string_view text, std::vector<std::string_view>& words) {
   words.clear();
   std::size_t i = 0;
@@ -283,6 +289,7 @@ void SplitWords(std::string_view text, std::vector<std::string_view>& words) {
       ++i;
       continue;
     }
+    if (text[i] == '#') return;
     const std::size_t start = i;
     while (i < text.size() && !IsBlank(text[i])) ++i;
     words.push_back(text.substr(start, i - start));
@@ -310,7 +317,7 @@ int RunBatch(const Options& options, std::istream& in, std::ostream& out, std::o
   bool tooLong = false, failed = false;
   for (long number = 1; reader.Next(text, tooLong); ++number) {
     SplitWords(text, words);
-    if (words.empty() || words[0].starts_with('#')) continue;
+    if (words.empty()) continue;
     line.clear();
     try {
       if (tooLong) FailQuery("longer than " + std::to_string(MostLineLength) + " characters");

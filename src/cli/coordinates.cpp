@@ -167,6 +167,159 @@ Parts SplitParts(std::string_view body, std::string_view argument) {
   return parts;
 }
 
+bool IsHemisphereLetter(char ch) {
+  const char upper = UpperCase(ch);
+  return upper == 'N' || upper == 'S' || upper == 'E' || upper == 'W';
+}
+bool IsBlank(char ch) {
+  return ch == ' ' || ch == '\t';
+}
+
+// The signs that people paste after degrees, minutes and seconds: the
+// degree sign and the ordinal indicator often typed for it, primes and the
+// apostrophes and quotation marks that stand in for them. Two apostrophes
+// come before one.
+struct Mark {
+  std::string_view text;
+  int part;
+};
+constexpr std::array<Mark, 9> Marks{{
+    {"\u00b0", 0},  // °
+    {"\u00ba", 0},  // º
+    {"''", 2},
+    {"\u2033", 2},  // ″
+    {"\u201d", 2},  // ”
+    {"\"", 2},
+    {"\u2032", 1},  // ′
+    {"\u2019", 1},  // ’
+    {"'", 1},
+}};
+
+// The mark at the start of `text`, if any, taken off it.
+std::optional<int> TakeMark(std::string_view& text) {
+  for (const Mark& mark : Marks)
+    if (text.starts_with(mark.text)) {
+      text.remove_prefix(mark.text.size());
+      return mark.part;
+    }
+  return std::nullopt;
+}
+
+void SkipBlanks(std::string_view& text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+}
+
+bool BeginsAdifStyle(std::string_view text) {
+  return text.size() > 1 && IsHemisphereLetter(text[0]) && (IsDigit(text[1]) || text[1] == '.');
+}
+
+// Whether a coordinate is written otherwise than D[:M[:S]] and a letter:
+// with signs, blanks or its hemisphere letter first.
+bool NeedsRewriting(std::string_view text) {
+  if (BeginsAdifStyle(text)) return true;
+  for (char ch : text)
+    if (IsBlank(ch) || ch == '\'' || ch == '"' || static_cast<unsigned char>(ch) >= 0x80)
+      return true;
+  return false;
+}
+
+// "51°30'30\"N", "51° 30.5′ N", "N051 30.500" (the hemisphere first, as
+// logs write it) and "51.5 N" in the form D:M:S and the letter, which the
+// rest of the reading takes. A part without a sign is the one after the
+// last.
+std::string Rewritten(std::string_view text, std::string_view argument) {
+  std::string rewritten;
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+    rewritten += text[0];
+    text.remove_prefix(1);
+  }
+  std::optional<char> letter;
+  if (BeginsAdifStyle(text)) {
+    letter = text[0];
+    text.remove_prefix(1);
+  }
+  std::array<std::string_view, MostParts> parts;
+  int next = 0;
+  for (SkipBlanks(text); !text.empty(); SkipBlanks(text)) {
+    if (IsLetter(text[0])) {
+      if (letter || text.size() > 1) break;
+      letter = text[0];
+      text.remove_prefix(1);
+      break;
+    }
+    std::size_t length = 0;
+    while (length < text.size() && (IsDigit(text[length]) || text[length] == '.')) ++length;
+    if (length == 0) break;
+    const std::string_view number = text.substr(0, length);
+    text.remove_prefix(length);
+    const int part = TakeMark(text).value_or(next);
+    if (part < next || part >= MostParts)
+      FailArgument(argument, "degrees, minutes and seconds out of order");
+    parts[static_cast<std::size_t>(part)] = number;
+    next = part + 1;
+  }
+  if (!text.empty() || next == 0)
+    FailArgument(argument, "not a coordinate (degrees, minutes and seconds, then N, S, E or W)");
+  for (int i = 0; i < next; ++i) {
+    const std::string_view part = parts[static_cast<std::size_t>(i)];
+    rewritten.append(i > 0 ? ":" : "").append(part.empty() ? "0" : part);
+  }
+  if (letter) rewritten += *letter;
+  return rewritten;
+}
+
+// The parts whose signs a text holds, one bit a part, degrees lowest.
+unsigned MarkedParts(std::string_view text) {
+  unsigned parts = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::string_view rest = text.substr(i);
+    if (const auto part = TakeMark(rest)) parts |= 1u << *part;
+  }
+  return parts;
+}
+constexpr unsigned DegreesMarked = 1;
+
+bool EndsWithComma(std::string_view word) {
+  return !word.empty() && word.back() == ',';
+}
+std::string_view WithoutComma(std::string_view word) {
+  return EndsWithComma(word) ? word.substr(0, word.size() - 1) : word;
+}
+
+// "N", "s,": a hemisphere letter standing apart from its number.
+bool IsLoneLetter(std::string_view word) {
+  word = WithoutComma(word);
+  return word.size() == 1 && IsHemisphereLetter(word[0]);
+}
+
+bool IsPlainNumber(std::string_view word) {
+  PartText part;
+  return ReadPlainDecimal(WithoutComma(word), part);
+}
+
+// Whether a word may be part of a coordinate written with blanks or
+// signs, or of a position written with a blank after its comma; the words
+// of any other query are taken as they are.
+bool MayBePasted(std::string_view word) {
+  return NeedsRewriting(word) || IsLoneLetter(word) || word.starts_with(',') || EndsWithComma(word);
+}
+
+// Whether `next` goes on with the coordinate begun in `group`: its
+// hemisphere letter, a later part with its sign (51° 30.5′), or the minutes
+// after degrees written hemisphere first (N051 30.500).
+bool Continues(std::string_view group, std::string_view next) {
+  if (EndsWithComma(group) || IsLetter(group.back())) return false;
+  const bool adif = BeginsAdifStyle(group) && group.find(' ') == std::string_view::npos;
+  if (adif && IsPlainNumber(next)) return true;
+  const char first = group[0];
+  const bool number = IsDigit(first) || first == '.' || first == '-' || first == '+' || adif;
+  if (!number) return false;
+  if (IsLoneLetter(next)) return true;
+  const unsigned nextParts = MarkedParts(next);
+  return MarkedParts(group) != 0 && IsDigit(next[0]) && nextParts != 0 &&
+         (nextParts & DegreesMarked) == 0;
+}
+
 }  // namespace
 
 void FailQuery(std::string message) {
@@ -191,14 +344,32 @@ bool IsNonNumberWord(std::string_view word) {
   return spelled("nan") || spelled("inf") || spelled("infinity");
 }
 
+// A hemisphere letter before a digit begins a coordinate (N051 30.500); no
+// locator has a digit second.
 bool IsLocatorWord(std::string_view word) {
-  return !word.empty() && IsLetter(word[0]) && !IsNonNumberWord(word);
+  return !word.empty() && IsLetter(word[0]) && !IsNonNumberWord(word) && !BeginsAdifStyle(word);
+}
+
+bool IsDecimalComma(std::string_view word) {
+  const std::size_t comma = word.find(',');
+  if (comma == std::string_view::npos || comma == 0 || comma + 1 == word.size()) return false;
+  std::string_view before = word.substr(0, comma), after = word.substr(comma + 1);
+  if (before[0] == '-' || before[0] == '+') before.remove_prefix(1);
+  if (!after.empty() && IsHemisphereLetter(after.back())) after.remove_suffix(1);
+  const auto digitsAnd = [](std::string_view text, char other) {
+    for (char ch : text)
+      if (!IsDigit(ch) && ch != other) return false;
+    return !text.empty() && IsDigit(text.back()) && IsDigit(text.front());
+  };
+  return digitsAnd(before, ':') && digitsAnd(after, '0');
 }
 
 Coordinate ReadCoordinate(std::string_view text, Axis axis, std::string_view argument,
                           NumberRoutes routes) {
   const AxisRules& rules = axis == Axis::Latitude ? LatitudeRules : LongitudeRules;
   if (IsNonNumberWord(text)) FailArgument(argument, "not a number");
+  std::string rewritten;
+  if (NeedsRewriting(text)) text = rewritten = Rewritten(text, argument);
   Coordinate coordinate;
   const bool signedText = !text.empty() && (text[0] == '-' || text[0] == '+');
   const bool minus = signedText && text[0] == '-';
@@ -273,6 +444,53 @@ std::string ReadLocator(std::string_view argument) {
     locator += ch;
   }
   return locator;
+}
+
+}  // namespace qth::cli
+
+namespace qth::cli {
+
+std::span<const std::string_view> PastedWords::Of(std::span<const std::string_view> words) {
+  bool pasted = false;
+  for (std::string_view word : words) pasted = pasted || MayBePasted(word);
+  if (!pasted) return words;
+  text_.clear();
+  pieces_.clear();
+  for (std::string_view word : words) {
+    // An empty word is kept, to be refused by name.
+    if (word.empty()) Add(word);
+    for (std::size_t i = 0; i < word.size();) {
+      while (i < word.size() && IsBlank(word[i])) ++i;
+      const std::size_t start = i;
+      while (i < word.size() && !IsBlank(word[i])) ++i;
+      if (i > start) Add(word.substr(start, i - start));
+    }
+  }
+  words_.clear();
+  for (const Piece& piece : pieces_) words_.push_back(View(piece));
+  return words_;
+}
+
+// The parts of one coordinate glued with a blank between them, the two sides
+// of a comma without one.
+void PastedWords::Add(std::string_view piece) {
+  const std::string_view last = pieces_.empty() ? std::string_view() : View(pieces_.back());
+  if (!last.empty() && !piece.empty()) {
+    if (Continues(last, piece)) return Append(" ", piece);
+    if (EndsWithComma(last) || piece.starts_with(',')) return Append("", piece);
+  }
+  pieces_.push_back({text_.size(), 0});
+  Append("", piece);
+}
+
+void PastedWords::Append(std::string_view glue, std::string_view piece) {
+  text_.append(glue).append(piece);
+  pieces_.back().length += glue.size() + piece.size();
+}
+
+// The pieces are kept as places in one buffer, which may move as it grows.
+std::string_view PastedWords::View(const Piece& piece) const {
+  return std::string_view(text_).substr(piece.start, piece.length);
 }
 
 }  // namespace qth::cli

@@ -54,9 +54,16 @@ bool HasComma(std::string_view word) {
   return word.find(',') != std::string_view::npos;
 }
 
+[[noreturn]] void FailDecimalComma(std::string_view word) {
+  FailQuery(Quoted(word) +
+            ": a decimal comma; write a decimal point, or a blank after the comma between the "
+            "latitude and the longitude");
+}
+
 // "LAT,LON" as one word, or LAT and LON as two.
 WrittenPosition ReadPositionWords(Words& words, NumberRoutes routes) {
   const std::string_view first = words.Take();
+  if (IsDecimalComma(first)) FailDecimalComma(first);
   const std::size_t comma = first.find(',');
   if (comma != std::string_view::npos) {
     if (first.find(',', comma + 1) != std::string_view::npos)
@@ -64,6 +71,7 @@ WrittenPosition ReadPositionWords(Words& words, NumberRoutes routes) {
     return {ReadCoordinate(first.substr(0, comma), Axis::Latitude, first, routes),
             ReadCoordinate(first.substr(comma + 1), Axis::Longitude, first, routes)};
   }
+  if (!words.Done() && IsDecimalComma(words.Peek())) FailDecimalComma(words.Peek());
   if (words.Done() || IsLocatorWord(words.Peek()) || HasComma(words.Peek()))
     FailUsage(Quoted(first) + ": a latitude needs its longitude after it");
   const std::string_view second = words.Take();
@@ -211,7 +219,7 @@ std::string TsvHeader(const Options& options) {
 
 void AnswerQuery(QueryContext& context, std::span<const std::string_view> words,
                  std::string& line) {
-  Words reader(words);
+  Words reader(context.Pasted(words));
   switch (context.options().command) {
     case Command::Locator:
       return AnswerLocator(context, reader, line);

@@ -76,6 +76,38 @@ TEST(CommandLine, FineLocatorsFromTheDigitsAsWritten) {
   ExpectResults(std::begin(cases), std::end(cases));
 }
 
+// Positions as maps, logs and web pages give them, one argument or many;
+// each gives what the same position as D:M:S and a letter gives. A part
+// left out between two signed ones is 0: 51°30" is 51:0:30.
+TEST(CommandLine, CoordinatesAsPeoplePasteThem) {
+  struct PastedCase {
+    std::vector<std::string> words;
+    const char* out;
+  };
+  const PastedCase cases[] = {
+      {{"locator", "51.5074, -0.1278"}, "IO91WM"},
+      {{"locator", "51.5074,", "-0.1278"}, "IO91WM"},
+      {{"locator", "51.5074", ",", "-0.1278"}, "IO91WM"},
+      {{"locator", "51\u00b030'30\"N", "0\u00b07'39\"W"}, "IO91WM"},
+      {{"locator", "51\u00b0 30.5\u2032 N", "0\u00b0 7.65\u2032 W"}, "IO91WM"},
+      {{"locator", "51\u00b0", "30\u2032", "30\u2033", "N,", "0\u00b0", "7\u2032", "39\u2033", "W"},
+       "IO91WM"},
+      {{"locator", "51\u00ba30\u201930\u201dN 0\u00ba7''W", "--length", "8"}, "IO91XM92"},
+      {{"locator", "51\u00b030\"N", "0E", "--length", "10"}, "JO01AA02AA"},
+      {{"locator", "N051 30.500", "W000 07.668"}, "IO91WM"},
+      {{"locator", "N051", "30.500", "w000", "07.668", "--length", "8"}, "IO91WM42"},
+      {{"locator", "51.5", "n", "0.1275", "W"}, "IO91WM"},
+      {{"path", "N051 30.500 W000 07.668", "FN20"},
+       "IO91WM to FN20: short path 5665.6 km, long path 34366.4 km, bearing 288.0 degrees, "
+       "long-path bearing 108.0 degrees"},
+  };
+  for (const PastedCase& c : cases) {
+    const Outcome outcome = RunWords(c.words);
+    EXPECT_EQ(outcome.status, 0) << c.words[1] << "\n" << outcome.err;
+    EXPECT_EQ(outcome.out, std::string(c.out) + "\n") << c.words[1];
+  }
+}
+
 // What option 2 shows for the same locators.
 TEST(CommandLine, PositionAsTheScreenShowsIt) {
   const ResultCase cases[] = {
@@ -116,13 +148,13 @@ TEST(CommandLine, PathAsTheScreensShowIt) {
       {"path 0 0 0 -90",
        "JJ00AA to EJ50AA: short path 10018.5 km, long path 30055.7 km, bearing 269.0 degrees, "
        "long-path bearing 89.0 degrees"},
-      {"path 0,0 80N,0:0:0.01W",
+      {"path 0N,0E 80N,0:0:0.01W",
        "JJ00AA to IR90XA: short path 8884.4 km, long path 31189.8 km, bearing 0.0 degrees, "
        "long-path bearing 180.0 degrees"},
-      {"path 0,0 80N,0:0:1W",
+      {"path 0N,0E 80N,0:0:1W",
        "JJ00AA to IR90XA: short path 8884.4 km, long path 31189.8 km, bearing 359.0 degrees, "
        "long-path bearing 179.0 degrees"},
-      {"path 0,0 10N,0:0:0.01W",
+      {"path 0N,0E 10N,0:0:0.01W",
        "JJ00AA to IK90XA: short path 1105.6 km, long path 38968.6 km, bearing 359.0 degrees, "
        "long-path bearing 179.0 degrees"},
       {"path 0 0 0:0:10N 0E",
@@ -217,8 +249,14 @@ TEST(CommandLine, SamePlaceIsNoError) {
 struct ErrorCase {
   std::vector<std::string> words;
   int status;
-  const char* message;
+  std::string message;
 };
+
+std::string DecimalComma(const char* word) {
+  return std::string("\"") + word +
+         "\": a decimal comma; write a decimal point, or a blank after the comma between the "
+         "latitude and the longitude";
+}
 
 // One line on standard error naming the argument, nothing on standard
 // output, and status 2 for a usage error or 1 for a bad query.
@@ -307,6 +345,21 @@ TEST(CommandLine, Errors) {
       {{"locator", "0", "37N"}, 1, R"("37N": a longitude takes E or W, not N)"},
       {{"locator", "37X", "0"}, 1, R"("37X": no hemisphere letter X (N, S, E or W))"},
       {{"locator", "37,0,0"}, 1, R"("37,0,0": more than one comma)"},
+      // A comma between digits may be a decimal comma or a separator; it is
+      // taken for neither.
+      {{"locator", "51,5", "0"}, 1, DecimalComma("51,5")},
+      {{"locator", "51.5", "-0,1278"}, 1, DecimalComma("-0,1278")},
+      {{"locator", "0,0"}, 1, DecimalComma("0,0")},
+      {{"locator", "51:30,5N", "0E"}, 1, DecimalComma("51:30,5N")},
+      {{"locator", "30'51\u00b0N", "0E"},
+       1,
+       R"("30'51\xc2\xb0N": degrees, minutes and seconds out of order)"},
+      {{"locator", "51\u00b030x", "0"},
+       1,
+       R"("51\xc2\xb030x": no hemisphere letter X (N, S, E or W))"},
+      {{"locator", "N51N", "0E"},
+       1,
+       R"("N51N": not a coordinate (degrees, minutes and seconds, then N, S, E or W))"},
       {{"locator", "37,"}, 1, R"("37,": the degrees are missing)"},
       {{"locator", "0.000000000000000000001", "0"},
        1,
@@ -319,7 +372,7 @@ TEST(CommandLine, Errors) {
   for (const ErrorCase& c : cases) {
     const Outcome outcome = RunWords(c.words);
     EXPECT_EQ(outcome.status, c.status) << c.message;
-    EXPECT_EQ(outcome.err, std::string("qthgrids: ") + c.message + "\n");
+    EXPECT_EQ(outcome.err, "qthgrids: " + c.message + "\n");
     EXPECT_EQ(outcome.out, "") << c.message;
   }
 }
@@ -346,10 +399,10 @@ TEST(CommandLine, HelpAndVersion) {
 TEST(Batch, BadLineInTheMiddle) {
   const std::string input =
       "# the night's log\n"
-      "51:30N 0E 40:42N 74W\n"
+      "51:30N 0E 40:42N 74W # New York, 20 m\n"
       "\n"
       "  JJ00 FN2O\n"
-      "37:48S,144:58E 51:30N,0E\r\n"
+      "37\u00b048'S, 144\u00b058'E 51:30N,0E\t#\r\n"
       "  # done\n"
       "jj00\tio91wm";
   const Outcome text = RunLine("path -", input);
