@@ -352,16 +352,19 @@ bool IsLocatorWord(std::string_view word) {
 
 bool IsDecimalComma(std::string_view word) {
   const std::size_t comma = word.find(',');
-  if (comma == std::string_view::npos || comma == 0 || comma + 1 == word.size()) return false;
+  if (comma == std::string_view::npos) return false;
   std::string_view before = word.substr(0, comma), after = word.substr(comma + 1);
-  if (before[0] == '-' || before[0] == '+') before.remove_prefix(1);
+  if (!before.empty() && (before[0] == '-' || before[0] == '+')) before.remove_prefix(1);
   if (!after.empty() && IsHemisphereLetter(after.back())) after.remove_suffix(1);
-  const auto digitsAnd = [](std::string_view text, char other) {
+  while (!after.empty() && IsBlank(after.back())) after.remove_suffix(1);
+  // Digits on both sides, and before the comma maybe the colons of degrees
+  // and minutes.
+  const auto digitsBetween = [](std::string_view text, bool colons) {
     for (char ch : text)
-      if (!IsDigit(ch) && ch != other) return false;
-    return !text.empty() && IsDigit(text.back()) && IsDigit(text.front());
+      if (!IsDigit(ch) && !(colons && ch == ':')) return false;
+    return !text.empty() && IsDigit(text.front()) && IsDigit(text.back());
   };
-  return digitsAnd(before, ':') && digitsAnd(after, '0');
+  return digitsBetween(before, true) && digitsBetween(after, false);
 }
 
 Coordinate ReadCoordinate(std::string_view text, Axis axis, std::string_view argument,
