@@ -2,6 +2,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -179,11 +180,28 @@ struct Place {
   std::string locator;
 };
 
+// The home station stored in the current directory, read once and only
+// when first asked for, by whichever thread asks first.
+class StoredHomeOnce {
+ public:
+  // None, with the reason in words, when there is no usable station.
+  const std::optional<Place>& Get();
+  const std::string& Failure() const { return failure_; }
+
+ private:
+  std::once_flag read_;
+  std::optional<Place> home_;
+  std::string failure_;
+};
+
 // What the queries share over a batch: the home station file, read once
 // and only when a query needs it, and the first half of the last path.
 class QueryContext {
  public:
-  explicit QueryContext(const Options& options) : options_(options) {}
+  explicit QueryContext(const Options& options) : QueryContext(options, nullptr) {}
+  // The threads of one batch share one reading of the home station file.
+  QueryContext(const Options& options, StoredHomeOnce* sharedHome)
+      : options_(options), home_(sharedHome != nullptr ? *sharedHome : ownHome_) {}
   const Options& options() const { return options_; }
 
   // The home station stored in the current directory; a query fails when
@@ -200,13 +218,15 @@ class QueryContext {
 
  private:
   const Options& options_;
-  bool homeRead_ = false;
-  std::optional<Place> home_;
-  std::string homeFailure_;
+  StoredHomeOnce ownHome_;
+  StoredHomeOnce& home_;
   std::optional<Position> lastHome_;
   HomePath lastPath_;
   PastedWords pasted_;
 };
+
+// One station, a locator or a position, from its words.
+Place ReadStation(std::span<const std::string_view> words, NumberRoutes routes);
 
 // The header line of a tab-separated output, without its line end.
 std::string TsvHeader(const Options& options);

@@ -1,19 +1,12 @@
-#include <algorithm>
-#include <cstring>
 #include <istream>
 #include <ostream>
 #include <vector>
 
-#include "cli_parts.h"
+#include "batch_parts.h"
 
 namespace qth {
 namespace cli {
 namespace {
-
-// A batch line longer than this is refused and skipped, so that memory stays
-// the same whatever the input.
-constexpr std::size_t MostLineLength = 4096;
-constexpr std::string_view ProgramName = "qthgrids";
 
 constexpr std::string_view HelpText =
     R"(Maidenhead locators, distances and bearings for radio amateurs.
@@ -23,6 +16,7 @@ Usage:
   qthgrids locator LAT LON [--length 4|6|8|10]
   qthgrids position LOCATOR
   qthgrids path [FROM] TO [--units km|mi|nmi]
+  qthgrids adif [FILE|-] [--from STATION] [--overwrite] [-o OUTPUT]
   qthgrids --help | --version
 
 Commands:
@@ -36,6 +30,22 @@ Commands:
              QTHGR30.DAT in the current directory. Two stations in one place
              are 0.0 apart, the long path is once round the earth, and there
              is no bearing (null in JSON, an empty field in TSV)
+
+  adif       the distance of every contact in an ADIF log (.adi), FILE or
+             standard input: the log again, every byte kept, with DISTANCE
+             in km (the long path where ANT_PATH is L) added to each record
+             that lacks one, and a summary on standard error. A record's
+             path runs from MY_GRIDSQUARE, else MY_LAT/MY_LON, else --from,
+             else the stored home station; to GRIDSQUARE, else LAT/LON. A
+             record that cannot be computed is passed on unchanged.
+               --from STATION     the home station of records that name none
+               --overwrite        replace the DISTANCE a record already has
+               -o OUTPUT          write to OUTPUT, which is replaced only
+                                  once the whole log is written; never the
+                                  input itself
+               --format=tsv|json  a line a contact instead of the log: call,
+                                  date, time, band, mode, the locators, the
+                                  paths and bearings (in --units)
 
 Units:
   --units=km      kilometres, as the full screen shows them (the default)
@@ -69,6 +79,8 @@ Stations:
   begins a comment to the end of its line) and writes one line for each, in
   order, as it goes. A bad line gives an error line in its place and a
   message on standard error; the rest goes on.
+  --jobs N spreads a batch, or adif, over N threads; the output is the same,
+  in the same order.
 
 Formats:
   --format=text   readable lines (the default)
@@ -79,7 +91,7 @@ Formats:
 Exit status:
   0  every query answered
   1  a query could not be answered: a bad station, no home station stored,
-     or a batch line that failed
+     a batch line that failed, or a log that is no ADIF or is cut short
   2  the command line itself was wrong
 )";
 
@@ -87,7 +99,10 @@ Exit status:
 struct Invocation {
   bool help = false, version = false;
   bool commandGiven = false;
+  bool adif = false;
+  int jobs = 1;
   Options options;
+  AdifOptions adifOptions;
   std::vector<std::string_view> words;
 };
 
@@ -104,7 +119,7 @@ Command ReadCommand(std::string_view word) {
   if (word == "locator") return Command::Locator;
   if (word == "position") return Command::Position;
   if (word == "path") return Command::Path;
-  FailUsage(Quoted(word) + ": no such command (locator, position or path)");
+  FailUsage(Quoted(word) + ": no such command (locator, position, path or adif)");
 }
 
 Format ReadFormat(std::string_view value) {
@@ -112,6 +127,21 @@ Format ReadFormat(std::string_view value) {
   if (value == "tsv") return Format::Tsv;
   if (value == "json") return Format::Json;
   FailUsage(Quoted(value) + ": no such format (text, tsv or json)");
+}
+
+int ReadJobs(std::string_view value) {
+  int jobs = 0;
+  for (char ch : value) {
+    if (ch < '0' || ch > '9' || jobs > MostJobs) {
+      jobs = 0;
+      break;
+    }
+    jobs = jobs * 10 + (ch - '0');
+  }
+  if (jobs < 1 || jobs > MostJobs)
+    FailUsage(Quoted(value) + ": --jobs takes a number of threads from 1 to " +
+              std::to_string(MostJobs));
+  return jobs;
 }
 
 int ReadLength(std::string_view value) {
@@ -142,7 +172,8 @@ Invocation ReadInvocation(int argc, const char* const* argv) {
     invocation.version = invocation.version || word == "--version";
   }
   if (invocation.help || invocation.version) return invocation;
-  bool lengthGiven = false, unitGiven = false;
+  bool lengthGiven = false, unitGiven = false, jobsGiven = false;
+  std::string_view adifOnly;
   for (int i = 1; i < argc; ++i) {
     const std::string_view word = argv[i];
     if (OptionIs(word, "--format")) {
@@ -153,151 +184,50 @@ Invocation ReadInvocation(int argc, const char* const* argv) {
     } else if (OptionIs(word, "--units")) {
       invocation.options.unit = ReadDistanceUnit(OptionValue("--units", word, argc, argv, i));
       unitGiven = true;
+    } else if (OptionIs(word, "--jobs")) {
+      invocation.jobs = ReadJobs(OptionValue("--jobs", word, argc, argv, i));
+      jobsGiven = true;
+    } else if (OptionIs(word, "--from")) {
+      SplitWords(OptionValue("--from", word, argc, argv, i), invocation.adifOptions.from);
+      if (invocation.adifOptions.from.empty()) FailUsage("--from needs a station");
+      adifOnly = "--from";
+    } else if (word == "-o" || OptionIs(word, "--output")) {
+      invocation.adifOptions.output =
+          OptionValue(word == "-o" ? word : "--output", word, argc, argv, i);
+      if (invocation.adifOptions.output.empty()) FailUsage("-o needs a file name");
+      adifOnly = "-o";
+    } else if (word == "--overwrite") {
+      invocation.adifOptions.overwrite = true;
+      adifOnly = "--overwrite";
     } else if (IsOption(word)) {
       FailUsage(Quoted(word) + ": no such option (see qthgrids --help)");
     } else if (!invocation.commandGiven) {
-      invocation.options.command = ReadCommand(word);
+      invocation.adif = word == "adif";
+      if (!invocation.adif) invocation.options.command = ReadCommand(word);
       invocation.commandGiven = true;
     } else {
       invocation.words.push_back(word);
     }
   }
-  if (!invocation.commandGiven) FailUsage("no command given (locator, position or path)");
-  if (lengthGiven && invocation.options.command != Command::Locator)
+  if (!invocation.commandGiven) FailUsage("no command given (locator, position, path or adif)");
+  const Options& options = invocation.options;
+  if (lengthGiven && (invocation.adif || options.command != Command::Locator))
     FailUsage("--length belongs to the locator command");
-  if (unitGiven && invocation.options.command != Command::Path)
-    FailUsage("--units belongs to the path command");
+  if (unitGiven && invocation.adif && options.format == Format::Text)
+    FailUsage("--units belongs to adif's table (--format=tsv or json): DISTANCE is in km");
+  if (unitGiven && !invocation.adif && options.command != Command::Path)
+    FailUsage("--units belongs to the path and adif commands");
+  if (!adifOnly.empty() && !invocation.adif)
+    FailUsage(std::string(adifOnly) + " belongs to the adif command");
+  const bool batch = invocation.words.size() == 1 && invocation.words[0] == "-";
+  if (jobsGiven && !invocation.adif && !batch)
+    FailUsage("--jobs belongs to a batch (-) and to the adif command");
+  if (invocation.adif) {
+    if (invocation.words.size() > 1)
+      FailUsage(Quoted(invocation.words[1]) + ": adif reads one log");
+    if (!invocation.words.empty()) invocation.adifOptions.input = invocation.words[0];
+  }
   return invocation;
-}
-
-// Results gathered and written in blocks of about this size.
-constexpr std::size_t OutputBlock = 64 * 1024;
-// Input taken from the stream's buffer in pieces of at most this size.
-constexpr std::size_t InputBlock = 64 * 1024;
-
-// The batch's results, gathered and written in blocks rather than line by
-// line.
-class BlockWriter {
- public:
-  explicit BlockWriter(std::ostream& out) : out_(out) { pending_.reserve(OutputBlock + 256); }
-  // The line and its line end; false once the output has failed.
-  bool Line(std::string_view line) {
-    pending_.append(line).append(1, '\n');
-    if (pending_.size() >= OutputBlock) WritePending();
-    return static_cast<bool>(out_);
-  }
-  // Everything so far, on its way out at once.
-  void Flush() {
-    WritePending();
-    out_.flush();
-  }
-
- private:
-  void WritePending() {
-    out_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
-    pending_.clear();
-  }
-
-  std::ostream& out_;
-  std::string pending_;
-};
-
-// Lines from a stream, holding no more than MostLineLength of any. Before a
-// read that may have to wait, the results so far go out: a batch fed by
-// hand answers each line as it comes, one fed from a file writes in blocks.
-class LineReader {
- public:
-  LineReader(std::istream& in, BlockWriter& out) : in_(in.rdbuf()), out_(out) {}
-
-  // False at the end of the input, or when it could not be read (ReadError
-  // says why). A line cut short is flagged.
-  bool Next(std::string& text, bool& tooLong) {
-    text.clear();
-    tooLong = false;
-    bool any = false;
-    for (;;) {
-      if (next_ == end_ && !Refill()) break;
-      any = true;
-      const auto* newline = static_cast<const char*>(std::memchr(next_, '\n', end_ - next_));
-      const char* stop = newline != nullptr ? newline : end_;
-      Keep(text, next_, static_cast<std::size_t>(stop - next_), tooLong);
-      next_ = stop;
-      if (newline != nullptr) {
-        ++next_;
-        break;
-      }
-    }
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    return any;
-  }
-
-  const std::string& ReadError() const { return readError_; }
-
- private:
-  static void Keep(std::string& text, const char* from, std::size_t count, bool& tooLong) {
-    const std::size_t room = MostLineLength - std::min(text.size(), MostLineLength);
-    if (count > room) tooLong = true;
-    text.append(from, std::min(count, room));
-  }
-
-  // What the stream holds now, or, when that is nothing, what one read
-  // brings once the results so far are out. False at the end of the input.
-  // A file stream throws when the read itself fails (a directory, a
-  // terminal gone): the input ends there, and the answers so far still go.
-  bool Refill() {
-    try {
-      return RefillFromStream();
-    } catch (const std::ios_base::failure& failure) {
-      readError_ = failure.code().message();
-      return false;
-    }
-  }
-
-  bool RefillFromStream() {
-    if (in_ == nullptr) return false;
-    std::streamsize ready = in_->in_avail();
-    if (ready <= 0) {
-      out_.Flush();
-      if (in_->sgetc() == std::char_traits<char>::eof()) return false;
-      ready = std::max<std::streamsize>(in_->in_avail(), 1);
-    }
-    const auto count =
-        static_cast<std::streamsize>(std::min(static_cast<std::size_t>(ready), buffer_.size()));
-    next_ = buffer_.data();
-    end_ = next_ + in_->sgetn(buffer_.data(), count);
-    return next_ != end_;
-  }
-
-  std::streambuf* in_;
-  BlockWriter& out_;
-  std::string readError_;
-  std::vector<char> buffer_ = std::vector<char>(InputBlock);
-  const char* next_ = nullptr;
-  const char* end_ = nullptr;
-};
-
-bool IsBlank(char ch) {
-  return ch == ' ' || ch == '\t';
-}
-
-// A word that begins with # begins a comment, to the end of the line.
-void SplitWords(std::string_view text, std::vector<std::string_view>& words) {
-  words.clear();
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (IsBlank(text[i])) {
-      ++i;
-      continue;
-    }
-    if (text[i] == '#') return;
-    const std::size_t start = i;
-    while (i < text.size() && !IsBlank(text[i])) ++i;
-    words.push_back(text.substr(start, i - start));
-  }
-}
-
-void WriteMessage(std::ostream& err, std::string_view message) {
-  err << ProgramName << ": " << message << '\n';
 }
 
 bool Written(std::ostream& out, std::ostream& err) {
@@ -305,41 +235,6 @@ bool Written(std::ostream& out, std::ostream& err) {
   if (out) return true;
   WriteMessage(err, "standard output: write error");
   return false;
-}
-
-int RunBatch(const Options& options, std::istream& in, std::ostream& out, std::ostream& err) {
-  if (options.format == Format::Tsv) out << TsvHeader(options) << '\n';
-  QueryContext context(options);
-  BlockWriter writer(out);
-  LineReader reader(in, writer);
-  std::string text, line;
-  std::vector<std::string_view> words;
-  bool tooLong = false, failed = false;
-  for (long number = 1; reader.Next(text, tooLong); ++number) {
-    SplitWords(text, words);
-    if (words.empty()) continue;
-    line.clear();
-    try {
-      if (tooLong) FailQuery("longer than " + std::to_string(MostLineLength) + " characters");
-      AnswerQuery(context, words, line);
-    } catch (const CommandError& error) {
-      failed = true;
-      // The results before it go out first, so that output and messages
-      // sent to one place stay in order.
-      writer.Flush();
-      WriteMessage(err, "line " + std::to_string(number) + ": " + error.message);
-      line.clear();
-      AppendErrorLine(options.format, number, error.message, line);
-    }
-    if (!writer.Line(line)) break;
-  }
-  writer.Flush();
-  if (!Written(out, err)) return QueryStatus;
-  if (!reader.ReadError().empty()) {
-    WriteMessage(err, "standard input: " + reader.ReadError());
-    return QueryStatus;
-  }
-  return failed ? QueryStatus : 0;
 }
 
 int RunOnce(const Options& options, std::span<const std::string_view> words, std::ostream& out) {
@@ -363,12 +258,14 @@ int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out, 
     return Written(out, err) ? 0 : QueryStatus;
   }
   invocation.options.routes = routes;
+  if (invocation.adif)
+    return RunAdif(invocation.options, invocation.adifOptions, invocation.jobs, in, out, err);
   const std::vector<std::string_view>& words = invocation.words;
   const bool batch = words.size() == 1 && words[0] == "-";
   if (!batch)
     for (std::string_view word : words)
       if (word == "-") FailUsage("\"-\": stands alone, in place of all the stations");
-  if (batch) return RunBatch(invocation.options, in, out, err);
+  if (batch) return RunBatch(invocation.options, invocation.jobs, in, out, err);
   const int status = RunOnce(invocation.options, words, out);
   return Written(out, err) ? status : QueryStatus;
 }

@@ -205,6 +205,14 @@ void AppendJsonString(std::string& line, std::string_view text) {
 
 }  // namespace
 
+Place ReadStation(std::span<const std::string_view> words, NumberRoutes routes) {
+  Words reader(words);
+  if (reader.Done()) FailUsage("a station is a locator or a position");
+  Place place = ReadPlace(reader, routes);
+  reader.ExpectDone("a station is one locator or one position");
+  return place;
+}
+
 std::string TsvHeader(const Options& options) {
   switch (options.command) {
     case Command::Locator:

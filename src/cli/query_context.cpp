@@ -47,13 +47,15 @@ bool SameBits(const Position& a, const Position& b) {
 
 }  // namespace
 
+const std::optional<Place>& StoredHomeOnce::Get() {
+  std::call_once(read_, [this] { home_ = ReadStoredHome(failure_); });
+  return home_;
+}
+
 const Place& QueryContext::StoredHome() {
-  if (!homeRead_) {
-    homeRead_ = true;
-    home_ = ReadStoredHome(homeFailure_);
-  }
-  if (!home_) FailQuery("no home station: " + homeFailure_ + "; give both stations");
-  return *home_;
+  const std::optional<Place>& home = home_.Get();
+  if (!home) FailQuery("no home station: " + home_.Failure() + "; give both stations");
+  return *home;
 }
 
 // A log of contacts from one station repeats its home; the first half of

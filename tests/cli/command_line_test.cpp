@@ -262,7 +262,7 @@ std::string DecimalComma(const char* word) {
 // output, and status 2 for a usage error or 1 for a bad query.
 TEST(CommandLine, Errors) {
   const ErrorCase cases[] = {
-      {{"frobnicate"}, 2, R"("frobnicate": no such command (locator, position or path))"},
+      {{"frobnicate"}, 2, R"("frobnicate": no such command (locator, position, path or adif))"},
       {{"path", "JJ00", "--verbose"}, 2, R"("--verbose": no such option (see qthgrids --help))"},
       {{"path", "JJ00", "-x"}, 2, R"("-x": no such option (see qthgrids --help))"},
       {{"--format=xml", "path", "JJ00"}, 2, R"("xml": no such format (text, tsv or json))"},
@@ -270,8 +270,8 @@ TEST(CommandLine, Errors) {
       {{"locator", "0", "0", "--length"}, 2, "--length needs a value"},
       {{"path", "JJ00", "FN20", "--length=8"}, 2, "--length belongs to the locator command"},
       {{"path", "JJ00", "FN20", "--units=miles"}, 2, R"("miles": no such unit (km, mi or nmi))"},
-      {{"locator", "0", "0", "--units=mi"}, 2, "--units belongs to the path command"},
-      {{"--format=json"}, 2, "no command given (locator, position or path)"},
+      {{"locator", "0", "0", "--units=mi"}, 2, "--units belongs to the path and adif commands"},
+      {{"--format=json"}, 2, "no command given (locator, position, path or adif)"},
       {{"path"}, 2, "path needs one or two stations"},
       {{"path", "JJ00", "FN20", "IO91"}, 2, R"("IO91": path takes two stations at most)"},
       {{"path", "51.5", "0", "40.7"}, 2, R"("40.7": a latitude needs its longitude after it)"},
@@ -460,6 +460,31 @@ TEST(Batch, EmptyInputAndOverlongLines) {
   const Outcome overlong = RunLine("locator -", std::string(5000, '1') + "\n0 0\n");
   EXPECT_EQ(overlong.out, "error: line 1: longer than 4096 characters\nJJ00AA\n");
   EXPECT_EQ(overlong.status, 1);
+}
+
+// Every line past the cap is refused, whatever it holds; the CR of CR LF
+// and a byte-order mark before the first line are not counted.
+TEST(Batch, OverlongLinesWhateverTheyHold) {
+  const std::string atCap = "0 0" + std::string(4096 - 3, ' ');
+  struct Case {
+    std::string input;
+    const char* out;
+  };
+  const Case cases[] = {
+      {std::string(4096, ' ') + "0 0\n", "error: line 1: longer than 4096 characters\n"},
+      {std::string(5000, '\t') + "\n", "error: line 1: longer than 4096 characters\n"},
+      {"# " + std::string(5000, 'x') + "\n", "error: line 1: longer than 4096 characters\n"},
+      {atCap + "\n", "JJ00AA\n"},
+      {atCap + "\r\n", "JJ00AA\n"},
+      {atCap + " \r\n", "error: line 1: longer than 4096 characters\n"},
+      {"\xEF\xBB\xBF" + atCap + "\r\n0 0", "JJ00AA\nJJ00AA\n"},
+      {"\xEF\xBB\xBF# a file an editor marked\n", ""},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = RunLine("locator -", c.input);
+    EXPECT_EQ(outcome.out, c.out) << c.input.size();
+    EXPECT_EQ(outcome.status, std::string(c.out).find("error") == 0 ? 1 : 0) << c.input.size();
+  }
 }
 
 // A home station written by the store screen, in the test's own directory.

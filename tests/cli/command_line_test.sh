@@ -84,6 +84,29 @@ wait "$batch_pid"
 status=$?
 expect_eq "$status:${answers[*]}" "0:EM97WC IO91WM" "answers as the lines come"
 
+# A non-blocking standard input is waited for at a pause, not taken as an
+# error.
+nonblocking() {
+  perl -MFcntl -e 'fcntl(STDIN, F_SETFL, fcntl(STDIN, F_GETFL, 0) | O_NONBLOCK) or die; exec @ARGV' "$@"
+}
+out=$({ echo "0 0"; sleep 0.5; echo "51.5,-0.1275"; } | nonblocking "$qthgrids" locator - 2>"$work/err")
+expect_eq "$?:$out:$(cat "$work/err")" "0:JJ00AA
+IO91WM:" "a batch from a non-blocking input"
+out=$({ printf '<CALL:2>K1<GRIDSQUARE:4>FN31<EOR>'; sleep 0.5; printf '<CALL:2>K2<EOR>'; } |
+  nonblocking "$qthgrids" adif --from JO01 2>/dev/null)
+expect_eq "$?:$out" "0:<CALL:2>K1<GRIDSQUARE:4>FN31<DISTANCE:6>5539.2<EOR><CALL:2>K2<EOR>" \
+  "a log from a non-blocking input"
+
+# A log written over itself is refused however it is named, through
+# standard input too, and the log is left as it was.
+printf '<CALL:2>K1<GRIDSQUARE:4>FN31<MY_GRIDSQUARE:4>JO01<EOR>\n' >"$work/log.adi"
+"$qthgrids" adif -o "$work/log.adi" <"$work/log.adi" 2>"$work/err"
+expect_eq "$?:$(cat "$work/log.adi")" "2:<CALL:2>K1<GRIDSQUARE:4>FN31<MY_GRIDSQUARE:4>JO01<EOR>" \
+  "a log written over itself"
+"$qthgrids" adif "$work/log.adi" --jobs 2 -o "$work/new.adi" 2>"$work/err"
+expect_eq "$?:$(cat "$work/new.adi"):$(ls "$work" | grep -c partial)" \
+  "0:<CALL:2>K1<GRIDSQUARE:4>FN31<MY_GRIDSQUARE:4>JO01<DISTANCE:6>5539.2<EOR>:0" "a log to a file"
+
 # Without arguments it is still the full-screen program, which wants a terminal.
 "$qthgrids" </dev/null >/dev/null 2>"$work/err"
 expect_eq "$?:$(cat "$work/err")" "1:qthgrids: standard input and output must be a terminal" \

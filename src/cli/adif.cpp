@@ -1,0 +1,502 @@
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <ostream>
+
+#include "adif_parts.h"
+#include "numbers.h"
+#include "ordered_work.h"
+#include "storage.h"
+
+namespace qth::cli {
+namespace {
+
+// ADIF writes a location as XDDD MM.MMM; more decimals than this are no
+// location any program writes.
+constexpr std::size_t MostMinuteDecimals = 15;
+constexpr int SecondsPerMinute = 60;
+
+// The fields a record's path is read from and its table shows.
+enum FieldName {
+  Call,
+  QsoDate,
+  TimeOn,
+  Band,
+  Mode,
+  Grid,
+  GridExt,
+  Lat,
+  Lon,
+  MyGrid,
+  MyGridExt,
+  MyLat,
+  MyLon,
+  AntPath,
+  Distance,
+  FieldNameCount
+};
+constexpr std::array<std::string_view, FieldNameCount> FieldNames = {
+    "CALL",   "QSO_DATE",      "TIME_ON",           "BAND",
+    "MODE",   "GRIDSQUARE",    "GRIDSQUARE_EXT",    "LAT",
+    "LON",    "MY_GRIDSQUARE", "MY_GRIDSQUARE_EXT", "MY_LAT",
+    "MY_LON", "ANT_PATH",      "DISTANCE"};
+
+// The fields of a contact in the table, before its path's.
+constexpr std::array<std::string_view, 7> RecordKeys = {"call", "qso_date",     "time_on",   "band",
+                                                        "mode", "from_locator", "to_locator"};
+
+bool IsDigit(char ch) {
+  return ch >= '0' && ch <= '9';
+}
+bool IsSpace(char ch) {
+  return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f' || ch == '\v';
+}
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// What the threads share, read-only but for the home station file, which
+// the first record that needs it reads for all.
+struct LogJob {
+  const Options& options;
+  bool table, overwrite;
+  std::optional<Place> from;
+  StoredHomeOnce& home;
+};
+
+// A record's fields by name, the first of each name; the data trimmed.
+class RecordFields {
+ public:
+  RecordFields(const AdifChunk& chunk, const AdifPart& part) : chunk_(chunk) {
+    for (std::size_t i = part.firstField; i < part.firstField + part.fieldCount; ++i) {
+      const AdifField& field = chunk.fields[i];
+      const std::string_view name =
+          std::string_view(chunk.bytes).substr(field.name, field.nameLength);
+      for (std::size_t n = 0; n < FieldNameCount; ++n)
+        if (fields_[n] == nullptr && AdifNameIs(name, FieldNames[n])) fields_[n] = &field;
+    }
+  }
+  const AdifField* Field(FieldName name) const { return fields_[name]; }
+  std::string_view Data(FieldName name) const {
+    const AdifField* field = fields_[name];
+    if (field == nullptr) return {};
+    return Trimmed(std::string_view(chunk_.bytes).substr(field->data, field->dataLength));
+  }
+
+ private:
+  const AdifChunk& chunk_;
+  std::array<const AdifField*, FieldNameCount> fields_{};
+};
+
+// One end of a record's path, or why there is none.
+struct End {
+  std::optional<Place> place;
+  bool refused = false;  // a locator or position was given but was none
+};
+
+// A locator of 4, 6, 8 or 10 characters; an 8-character one may go on in
+// its extension (which may hold four characters, of which the program's
+// finest cells take two).
+void ReadGrid(std::string_view grid, std::string_view extension, End& end) {
+  if (end.place || grid.empty()) return;
+  std::string text(grid);
+  if (!extension.empty() && grid.size() == 8) {
+    if (extension.size() != 2 && extension.size() != 4) {
+      end.refused = true;
+      return;
+    }
+    text.append(extension.substr(0, 2));
+  }
+  try {
+    std::string locator = ReadLocator(text);
+    end.place = Place{LocatorToPosition(locator).position, std::move(locator)};
+  } catch (const CommandError&) {
+    end.refused = true;
+  }
+}
+
+// ADIF's XDDD MM.MMM, as the degrees, minutes and seconds the entry form
+// would hold: the minutes' fraction becomes seconds exactly (0.001 minute
+// is 0.06 seconds), so every location is read to the digit.
+Coordinate ReadLocation(std::string_view text, Axis axis, NumberRoutes routes) {
+  const auto refuse = [text] { FailQuery(Quoted(text) + ": no ADIF location (XDDD MM.MMM)"); };
+  if (text.size() < 2) refuse();
+  const char letter = text[0];
+  std::size_t i = 1;
+  while (i < text.size() && IsDigit(text[i])) ++i;
+  const std::string_view degrees = text.substr(1, i - 1);
+  while (i < text.size() && text[i] == ' ') ++i;
+  const std::size_t minutesAt = i;
+  while (i < text.size() && IsDigit(text[i])) ++i;
+  const std::string_view minutes = text.substr(minutesAt, i - minutesAt);
+  std::string_view fraction;
+  if (i < text.size() && text[i] == '.') {
+    fraction = text.substr(i + 1);
+    i = text.size();
+    if (fraction.empty() || fraction.size() > MostMinuteDecimals ||
+        !std::all_of(fraction.begin(), fraction.end(), IsDigit))
+      refuse();
+  }
+  if (degrees.empty() || minutes.empty() || i != text.size() || degrees.size() == text.size())
+    refuse();
+  std::string written;
+  written.append(degrees).append(1, ':').append(minutes);
+  if (!fraction.empty()) {
+    // f / 10^k minutes are 6 f / 10^(k-1) seconds.
+    std::uint64_t sixfold = 0;
+    for (char ch : fraction) sixfold = sixfold * 10 + static_cast<std::uint64_t>(ch - '0');
+    sixfold *= SecondsPerMinute / 10;
+    std::string digits = std::to_string(sixfold);
+    const std::size_t places = fraction.size() - 1;
+    if (digits.size() <= places) digits.insert(0, places + 1 - digits.size(), '0');
+    const std::string_view all = digits;
+    written.append(1, ':').append(all.substr(0, all.size() - places));
+    if (places > 0) written.append(1, '.').append(all.substr(all.size() - places));
+  }
+  written += letter;
+  return ReadCoordinate(written, axis, text, routes);
+}
+
+void ReadLatLon(std::string_view lat, std::string_view lon, NumberRoutes routes, End& end) {
+  if (end.place || (lat.empty() && lon.empty())) return;
+  try {
+    const WrittenPosition written{ReadLocation(lat, Axis::Latitude, routes),
+                                  ReadLocation(lon, Axis::Longitude, routes)};
+    const Position position = written.Binary();
+    end.place = Place{position, PositionToLocator(position)};
+  } catch (const CommandError&) {
+    end.refused = true;
+  }
+}
+
+std::string DistanceText(float km, NumberRoutes routes) {
+  std::string text;
+  AppendDistance(km, DistanceUnit::Kilometres, routes, text);
+  return text;
+}
+
+// The value is appended as a field of the table: TSV gets no control
+// characters, JSON a string in valid UTF-8 with every byte that is not
+// replaced by U+FFFD.
+void AppendTableText(Format format, std::string_view text, std::string& line) {
+  if (format == Format::Tsv) {
+    for (char ch : text) line += static_cast<unsigned char>(ch) < 0x20 ? ' ' : ch;
+    return;
+  }
+  static constexpr char Hex[] = "0123456789abcdef";
+  line += '"';
+  for (std::size_t i = 0; i < text.size();) {
+    const auto code = static_cast<unsigned char>(text[i]);
+    if (code < 0x80) {
+      if (text[i] == '"' || text[i] == '\\') {
+        line.append(1, '\\').append(1, text[i]);
+      } else if (code < 0x20) {
+        line.append("\\u00").append(1, Hex[code >> 4]).append(1, Hex[code & 15]);
+      } else {
+        line += text[i];
+      }
+      ++i;
+      continue;
+    }
+    const std::size_t length = code >= 0xf0 ? 4 : code >= 0xe0 ? 3 : code >= 0xc2 ? 2 : 0;
+    bool valid = length > 0 && code < 0xf5 && i + length <= text.size();
+    for (std::size_t k = 1; valid && k < length; ++k)
+      valid = (static_cast<unsigned char>(text[i + k]) & 0xc0) == 0x80;
+    if (valid && length == 3) {
+      const auto second = static_cast<unsigned char>(text[i + 1]);
+      valid = !(code == 0xe0 && second < 0xa0) && !(code == 0xed && second >= 0xa0);
+    }
+    if (valid && length == 4) {
+      const auto second = static_cast<unsigned char>(text[i + 1]);
+      valid = !(code == 0xf0 && second < 0x90) && !(code == 0xf4 && second >= 0x90);
+    }
+    if (!valid) {
+      line += "\\ufffd";
+      ++i;
+      continue;
+    }
+    line.append(text.substr(i, length));
+    i += length;
+  }
+  line += '"';
+}
+
+void AppendTableLine(const LogJob& job, const RecordFields& fields, const End& from, const End& to,
+                     const std::optional<PathFigures>& path, std::string& out) {
+  const Options& options = job.options;
+  Fields line(options.format, RecordKeys, out);
+  std::string text;
+  for (FieldName name : {Call, QsoDate, TimeOn, Band, Mode}) {
+    if (fields.Field(name) == nullptr) {
+      line.AddNone();
+      continue;
+    }
+    text.clear();
+    AppendTableText(options.format, fields.Data(name), text);
+    line.Add(text, false);
+  }
+  for (const End* end : {&from, &to}) {
+    if (end->place) {
+      line.Add(end->place->locator, true);
+    } else {
+      line.AddNone();
+    }
+  }
+  line.Then(PathFigureKeys(options.unit));
+  if (path) {
+    AddPathFigures(line, *path, options.unit, options.routes);
+  } else {
+    for (std::size_t i = 0; i < PathFigureKeys(options.unit).size(); ++i) line.AddNone();
+  }
+  line.Close();
+  out += '\n';
+}
+
+// The record with DISTANCE in place: the old value replaced, or a new field
+// put before <EOR> with the blanks or line breaks that stand before it, so
+// that it sits as the record's other fields do.
+void AppendWithDistance(const AdifChunk& chunk, const AdifPart& part, const AdifField* old,
+                        std::string_view value, std::string& out) {
+  const std::string_view bytes = chunk.bytes;
+  const auto copy = [&](std::size_t from, std::size_t to) {
+    out.append(bytes.substr(from, to - from));
+  };
+  if (old != nullptr) {
+    copy(part.begin, old->length);
+    out += std::to_string(value.size());
+    copy(old->length + old->lengthDigits, old->data);
+    out += value;
+    copy(old->data + old->dataLength, part.end);
+    return;
+  }
+  std::size_t lastData = part.begin;
+  if (part.fieldCount > 0) {
+    const AdifField& last = chunk.fields[part.firstField + part.fieldCount - 1];
+    lastData = last.data + last.dataLength;
+  }
+  std::size_t spacing = part.endTag;
+  while (spacing > lastData && IsSpace(bytes[spacing - 1])) --spacing;
+  copy(part.begin, part.endTag);
+  out.append("<DISTANCE:").append(std::to_string(value.size())).append(">").append(value);
+  copy(spacing, part.endTag);
+  copy(part.endTag, part.end);
+}
+
+void ProcessRecord(const LogJob& job, QueryContext& context, AdifChunk& chunk,
+                   const AdifPart& part) {
+  const NumberRoutes routes = job.options.routes;
+  AdifTally& tally = chunk.tally;
+  const RecordFields fields(chunk, part);
+  ++tally.read;
+  End to, from;
+  ReadGrid(fields.Data(Grid), fields.Data(GridExt), to);
+  ReadLatLon(fields.Data(Lat), fields.Data(Lon), routes, to);
+  if (to.place) {
+    ReadGrid(fields.Data(MyGrid), fields.Data(MyGridExt), from);
+    ReadLatLon(fields.Data(MyLat), fields.Data(MyLon), routes, from);
+    if (!from.place) from.place = job.from;
+    if (!from.place) from.place = job.home.Get();
+  }
+  tally.refusedGrids += (to.refused ? 1 : 0) + (from.refused ? 1 : 0);
+  std::optional<PathFigures> path;
+  if (!to.place) {
+    ++(to.refused ? tally.badLocator : tally.noLocator);
+  } else if (!from.place) {
+    ++(from.refused ? tally.badLocator : tally.noHome);
+  } else {
+    path = context.Path(from.place->position, to.place->position);
+  }
+  const bool longPath = path && AdifNameIs(fields.Data(AntPath), "L");
+  const float km = !path ? 0 : longPath ? path->result.longPath : path->result.shortPath;
+  if (path) {
+    ++tally.computed;
+    if (km > tally.odxKm) {
+      tally.odxKm = km;
+      tally.odxRecord = part.number;
+      tally.odxCall = fields.Data(Call);
+      tally.odxLongPath = longPath;
+    }
+  }
+  if (job.table) return AppendTableLine(job, fields, from, to, path, chunk.output);
+  const AdifField* old = fields.Field(Distance);
+  if (!path || (old != nullptr && !job.overwrite)) {
+    if (path) ++tally.kept;
+    chunk.output.append(chunk.bytes, part.begin, part.end - part.begin);
+    return;
+  }
+  ++(old != nullptr ? tally.replaced : tally.added);
+  AppendWithDistance(chunk, part, old, DistanceText(km, routes), chunk.output);
+}
+
+void ProcessChunk(const LogJob& job, QueryContext& context, AdifChunk& chunk) {
+  for (const AdifPart& part : chunk.parts) {
+    if (part.kind == AdifPart::Record) {
+      ProcessRecord(job, context, chunk, part);
+    } else if (!job.table) {
+      chunk.output.append(chunk.bytes, part.begin, part.end - part.begin);
+    }
+  }
+}
+
+std::string Counted(long count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+// Joins "a", "b" and "c" as "a, b and c", the empty ones left out.
+std::string Listed(const std::vector<std::string>& items) {
+  std::vector<std::string> given;
+  for (const std::string& item : items)
+    if (!item.empty()) given.push_back(item);
+  std::string text;
+  for (std::size_t i = 0; i < given.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == given.size() ? " and " : ", ") + given[i];
+  return text;
+}
+
+std::string Unless(long count, std::string text) {
+  return count == 0 ? std::string() : std::move(text);
+}
+
+void WriteSummary(std::ostream& err, const AdifTally& tally, bool table,
+                  const StoredHomeOnce& home) {
+  std::string computed = Counted(tally.read, "record", "records") + " read, " +
+                         std::to_string(tally.computed) + " with a path computed";
+  if (!table && tally.computed > 0)
+    computed +=
+        ": " +
+        Listed(
+            {Unless(tally.added, Counted(tally.added, "DISTANCE added", "DISTANCE fields added")),
+             Unless(tally.replaced, std::to_string(tally.replaced) + " replaced"),
+             Unless(tally.kept, std::to_string(tally.kept) + " kept as the log had it (--overwrite "
+                                                             "replaces)")});
+  WriteMessage(err, computed);
+  const long left = tally.noLocator + tally.badLocator + tally.noHome;
+  if (left > 0)
+    WriteMessage(
+        err,
+        std::to_string(left) + (table ? " left without a path: " : " left without a distance: ") +
+            Listed({Unless(tally.noLocator,
+                           std::to_string(tally.noLocator) + " with no locator or position"),
+                    Unless(tally.badLocator,
+                           std::to_string(tally.badLocator) + " with a bad locator or position"),
+                    Unless(tally.noHome, std::to_string(tally.noHome) + " with no home station (" +
+                                             home.Failure() + "; --from gives one)")}));
+  if (tally.refusedGrids > 0)
+    WriteMessage(
+        err, Counted(tally.refusedGrids, "bad locator or position", "bad locators or positions") +
+                 " taken as absent");
+  if (tally.computed > 0)
+    WriteMessage(
+        err, "ODX: " + (tally.odxCall.empty() ? std::string("no call") : Quoted(tally.odxCall)) +
+                 " at " + DistanceText(tally.odxKm, {}) + " km" +
+                 (tally.odxLongPath ? " by the long path" : "") + " (record " +
+                 std::to_string(tally.odxRecord) + ")");
+}
+
+// The name of the input in messages.
+std::string InputName(const AdifOptions& adif) {
+  return adif.input == "-" ? std::string("standard input") : Quoted(adif.input);
+}
+
+}  // namespace
+
+int RunAdif(const Options& options, const AdifOptions& adif, int jobs, std::istream& in,
+            std::ostream& out, std::ostream& err) {
+  const bool table = options.format != Format::Text;
+  StoredHomeOnce home;
+  LogJob job{options, table, adif.overwrite, std::nullopt, home};
+  if (!adif.from.empty()) job.from = ReadStation(adif.from, options.routes);
+
+  std::ifstream file;
+  if (adif.input != "-") {
+    file.open(std::string(adif.input), std::ios::binary);
+    if (!file) FailQuery(Quoted(adif.input) + ": " + std::strerror(errno));
+  }
+  std::istream& input = adif.input == "-" ? in : file;
+
+  const std::filesystem::path outputPath(adif.output);
+  ReplacementFile replacement;
+  std::string fileError;
+  if (!adif.output.empty()) {
+    std::error_code ignored;
+    const bool itself =
+        adif.input == "-"
+            ? IsStandardInput(outputPath)
+            : std::filesystem::equivalent(std::filesystem::path(adif.input), outputPath, ignored);
+    if (itself)
+      FailUsage(Quoted(adif.output) +
+                ": is the input itself; write the log to another file, then move it");
+    if (!replacement.Open(outputPath, fileError)) FailQuery(fileError);
+  }
+  BlockWriter writer =
+      adif.output.empty() ? BlockWriter(out) : BlockWriter([&](std::string_view bytes) {
+        return replacement.Write(bytes, fileError);
+      });
+  if (options.format == Format::Tsv)
+    writer.Line(TabJoined({RecordKeys, PathFigureKeys(options.unit)}));
+
+  std::vector<std::unique_ptr<QueryContext>> contexts;
+  for (int i = 0; i < jobs; ++i) contexts.push_back(std::make_unique<QueryContext>(options, &home));
+  OrderedWork<AdifChunk> work(
+      jobs, [&](AdifChunk& chunk, int thread) { ProcessChunk(job, *contexts[thread], chunk); });
+  AdifTally tally;
+  bool writing = true;
+  const auto writeDone = [&](bool wait) {
+    AdifChunk done;
+    while (writing && !work.Empty() && (wait || work.Full()) && work.Next(done)) {
+      writing = writer.Write(done.output);
+      tally.Add(done.tally);
+    }
+  };
+  AdifReader* reading = nullptr;
+  const auto handOver = [&] {
+    AdifChunk chunk = reading->Take();
+    if (chunk.parts.empty()) return;
+    work.Submit(std::move(chunk));
+    writeDone(false);
+  };
+  InputSource source(input, [&] {
+    handOver();
+    writeDone(true);
+    writer.Flush();
+  });
+  AdifReader reader(source);
+  reading = &reader;
+  std::optional<AdifError> broken;
+  try {
+    while (writing && reader.Scan()) handOver();
+  } catch (const AdifError& error) {
+    broken = error;
+  }
+  handOver();
+  writeDone(true);
+  writing = writer.Flush() && writing;
+  const std::string where =
+      adif.output.empty() ? std::string("standard output") : Quoted(adif.output);
+  const auto incomplete = [&](const std::string& why, long before) {
+    WriteMessage(err, why);
+    if (!adif.output.empty()) {
+      WriteMessage(err, where + " is left as it was");
+    } else if (before > 0) {
+      WriteMessage(err, "standard output holds the records before record " +
+                            std::to_string(before) + " only: it is incomplete");
+    }
+    return QueryStatus;
+  };
+  if (!source.ReadError().empty())
+    return incomplete(InputName(adif) + ": " + source.ReadError(), tally.read + 1);
+  if (broken) return incomplete(InputName(adif) + ": " + broken->message, broken->record);
+  if (!writing)
+    return incomplete(adif.output.empty() ? "standard output: write error" : fileError, 0);
+  if (!adif.output.empty() && !replacement.Finish(fileError)) return incomplete(fileError, 0);
+  WriteSummary(err, tally, table, home);
+  return 0;
+}
+
+}  // namespace qth::cli

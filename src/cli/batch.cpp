@@ -1,0 +1,278 @@
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <istream>
+#include <ostream>
+#include <system_error>
+#include <thread>
+
+#include "batch_parts.h"
+#include "ordered_work.h"
+
+namespace qth::cli {
+namespace {
+
+// A batch line longer than this is refused and skipped, so that memory stays
+// the same whatever the input.
+constexpr std::size_t MostLineLength = 4096;
+// Results gathered and written in blocks of about this size.
+constexpr std::size_t OutputBlock = 64 * 1024;
+// Input taken from the stream's buffer in pieces of at most this size.
+constexpr std::size_t InputBlock = 64 * 1024;
+// Lines handed to a thread at a time: enough to outweigh the handing over.
+constexpr std::size_t ChunkLines = 2048;
+// An input with nothing yet is looked at again after a pause that grows
+// from the first to the longest, so that a pause in a feed costs little
+// and a long wait little more.
+constexpr auto FirstRetry = std::chrono::milliseconds(1);
+constexpr auto LongestRetry = std::chrono::milliseconds(50);
+
+bool IsBlank(char ch) {
+  return ch == ' ' || ch == '\t';
+}
+
+bool WouldWait(const std::ios_base::failure& failure) {
+  return failure.code() == std::errc::resource_unavailable_try_again ||
+         failure.code() == std::errc::operation_would_block;
+}
+
+// Lines from the input, holding no more than MostLineLength of any. A byte
+// order mark before the first line, and the CR of a CR LF, are not part of
+// the line and do not count towards its length.
+class LineReader {
+ public:
+  explicit LineReader(InputSource& input) : input_(input) {}
+
+  // False at the end of the input. A line cut short is flagged.
+  bool Next(std::string& text, bool& tooLong) {
+    text.clear();
+    tooLong = false;
+    // Room for the longest line, its CR, and on the first line the mark.
+    const std::size_t room = MostLineLength + 1 + (first_ ? ByteOrderMark.size() : 0);
+    bool any = false;
+    for (;;) {
+      if (next_ == end_ && !Refill()) break;
+      any = true;
+      const auto* newline = static_cast<const char*>(std::memchr(next_, '\n', end_ - next_));
+      const char* stop = newline != nullptr ? newline : end_;
+      const auto count = static_cast<std::size_t>(stop - next_);
+      if (text.size() + count > room) tooLong = true;
+      text.append(next_, std::min(count, room - std::min(room, text.size())));
+      next_ = stop;
+      if (newline != nullptr) {
+        ++next_;
+        break;
+      }
+    }
+    if (first_ && text.starts_with(ByteOrderMark)) text.erase(0, ByteOrderMark.size());
+    first_ = false;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (text.size() > MostLineLength) tooLong = true;
+    return any;
+  }
+
+ private:
+  bool Refill() {
+    next_ = buffer_.data();
+    end_ = next_ + input_.Read(buffer_.data(), buffer_.size());
+    return next_ != end_;
+  }
+
+  InputSource& input_;
+  bool first_ = true;
+  std::vector<char> buffer_ = std::vector<char>(InputBlock);
+  const char* next_ = nullptr;
+  const char* end_ = nullptr;
+};
+
+// Lines on their way to a thread, and what it made of them: the output, and
+// each message with the place in the output before which it goes.
+struct LineChunk {
+  struct Line {
+    long number;
+    std::size_t begin, length;
+    bool tooLong;
+  };
+  std::string text;
+  std::vector<Line> lines;
+  std::string output;
+  std::vector<std::pair<std::size_t, std::string>> messages;
+  bool failed = false;
+};
+
+void AnswerLines(LineChunk& chunk, QueryContext& context) {
+  std::vector<std::string_view> words;
+  std::string line;
+  for (const LineChunk::Line& each : chunk.lines) {
+    const std::string_view text = std::string_view(chunk.text).substr(each.begin, each.length);
+    SplitWords(text, words);
+    if (!each.tooLong && words.empty()) continue;
+    line.clear();
+    try {
+      if (each.tooLong) FailQuery("longer than " + std::to_string(MostLineLength) + " characters");
+      AnswerQuery(context, words, line);
+    } catch (const CommandError& error) {
+      chunk.failed = true;
+      chunk.messages.emplace_back(chunk.output.size(),
+                                  "line " + std::to_string(each.number) + ": " + error.message);
+      line.clear();
+      AppendErrorLine(context.options().format, each.number, error.message, line);
+    }
+    chunk.output.append(line).append(1, '\n');
+  }
+}
+
+}  // namespace
+
+void WriteMessage(std::ostream& err, std::string_view message) {
+  err << ProgramName << ": " << message << '\n';
+}
+
+BlockWriter::BlockWriter(std::ostream& out) : out_(&out) {
+  pending_.reserve(OutputBlock + 256);
+}
+BlockWriter::BlockWriter(std::function<bool(std::string_view)> sink) : sink_(std::move(sink)) {
+  pending_.reserve(OutputBlock + 256);
+}
+
+bool BlockWriter::Write(std::string_view bytes) {
+  pending_.append(bytes);
+  if (pending_.size() >= OutputBlock) WritePending();
+  return !failed_;
+}
+
+bool BlockWriter::Line(std::string_view line) {
+  pending_.append(line).append(1, '\n');
+  if (pending_.size() >= OutputBlock) WritePending();
+  return !failed_;
+}
+
+bool BlockWriter::Flush() {
+  WritePending();
+  if (out_ != nullptr && !failed_) failed_ = !out_->flush();
+  return !failed_;
+}
+
+bool BlockWriter::WritePending() {
+  if (!failed_ && !pending_.empty()) {
+    if (out_ != nullptr) {
+      failed_ = !out_->write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+    } else {
+      failed_ = !sink_(pending_);
+    }
+  }
+  pending_.clear();
+  return !failed_;
+}
+
+InputSource::InputSource(std::istream& in, std::function<void()> beforeWait)
+    : in_(in.rdbuf()), beforeWait_(std::move(beforeWait)) {}
+
+// A file stream throws when the read itself fails (a directory, a terminal
+// gone): the input ends there, and the answers so far still go. One with
+// nothing yet to give is waited for.
+std::size_t InputSource::Read(char* into, std::size_t most) {
+  auto pause = FirstRetry;
+  for (;;) {
+    try {
+      return ReadFromStream(into, most);
+    } catch (const std::ios_base::failure& failure) {
+      if (!WouldWait(failure)) {
+        readError_ = failure.code().message();
+        return 0;
+      }
+    }
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, LongestRetry);
+  }
+}
+
+std::size_t InputSource::ReadFromStream(char* into, std::size_t most) {
+  if (in_ == nullptr || !readError_.empty()) return 0;
+  std::streamsize ready = in_->in_avail();
+  if (ready <= 0) {
+    if (beforeWait_) beforeWait_();
+    if (in_->sgetc() == std::char_traits<char>::eof()) return 0;
+    ready = std::max<std::streamsize>(in_->in_avail(), 1);
+  }
+  const auto count = static_cast<std::streamsize>(std::min(static_cast<std::size_t>(ready), most));
+  return static_cast<std::size_t>(in_->sgetn(into, count));
+}
+
+// A word that begins with # begins a comment, to the end of the line.
+void SplitWords(std::string_view text, std::vector<std::string_view>& words) {
+  words.clear();
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (IsBlank(text[i])) {
+      ++i;
+      continue;
+    }
+    if (text[i] == '#') return;
+    const std::size_t start = i;
+    while (i < text.size() && !IsBlank(text[i])) ++i;
+    words.push_back(text.substr(start, i - start));
+  }
+}
+
+int RunBatch(const Options& options, int jobs, std::istream& in, std::ostream& out,
+             std::ostream& err) {
+  if (options.format == Format::Tsv) out << TsvHeader(options) << '\n';
+  StoredHomeOnce home;
+  std::vector<std::unique_ptr<QueryContext>> contexts;
+  for (int i = 0; i < jobs; ++i) contexts.push_back(std::make_unique<QueryContext>(options, &home));
+  OrderedWork<LineChunk> work(
+      jobs, [&contexts](LineChunk& chunk, int thread) { AnswerLines(chunk, *contexts[thread]); });
+  BlockWriter writer(out);
+  bool failed = false, writing = true;
+  // The results before a message go out first, so that output and
+  // messages sent to one place stay in order.
+  const auto writeDone = [&](bool wait) {
+    LineChunk done;
+    while (writing && !work.Empty() && (wait || work.Full()) && work.Next(done)) {
+      std::size_t from = 0;
+      for (const auto& [at, message] : done.messages) {
+        writer.Write(std::string_view(done.output).substr(from, at - from));
+        writer.Flush();
+        WriteMessage(err, message);
+        from = at;
+      }
+      writing = writer.Write(std::string_view(done.output).substr(from));
+      failed = failed || done.failed;
+    }
+  };
+  LineChunk chunk;
+  const auto handOver = [&] {
+    if (chunk.lines.empty()) return;
+    work.Submit(std::move(chunk));
+    chunk = LineChunk();
+    writeDone(false);
+  };
+  InputSource input(in, [&] {
+    handOver();
+    writeDone(true);
+    writer.Flush();
+  });
+  LineReader reader(input);
+  std::string text;
+  bool tooLong = false;
+  for (long number = 1; writing && reader.Next(text, tooLong); ++number) {
+    chunk.lines.push_back({number, chunk.text.size(), text.size(), tooLong});
+    chunk.text += text;
+    if (chunk.lines.size() >= ChunkLines) handOver();
+  }
+  handOver();
+  writeDone(true);
+  writer.Flush();
+  if (!out.flush()) {
+    WriteMessage(err, "standard output: write error");
+    return QueryStatus;
+  }
+  if (!input.ReadError().empty()) {
+    WriteMessage(err, "standard input: " + input.ReadError());
+    return QueryStatus;
+  }
+  return failed ? QueryStatus : 0;
+}
+
+}  // namespace qth::cli
