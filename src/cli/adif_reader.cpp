@@ -9,7 +9,7 @@ namespace {
 // Input taken in pieces of this size.
 constexpr std::size_t ReadBlock = 64 * 1024;
 // A chunk is handed over once it holds this many bytes of whole records.
-constexpr std::size_t ChunkBytes = 256 * 1024;
+constexpr std::size_t ChunkBytes = 64 * 1024;
 // No record of a log comes near this; holding more of one would only let a
 // broken length or a file that is no log fill the memory.
 constexpr std::size_t MostPartBytes = 16 * 1024 * 1024;

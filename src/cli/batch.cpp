@@ -20,7 +20,7 @@ constexpr std::size_t OutputBlock = 64 * 1024;
 // Input taken from the stream's buffer in pieces of at most this size.
 constexpr std::size_t InputBlock = 64 * 1024;
 // Lines handed to a thread at a time: enough to outweigh the handing over.
-constexpr std::size_t ChunkLines = 2048;
+constexpr std::size_t ChunkLines = 256;
 // An input with nothing yet is looked at again after a pause that grows
 // from the first to the longest, so that a pause in a feed costs little
 // and a long wait little more.
