@@ -92,7 +92,8 @@ class PastedWords {
 std::string ReadLocator(std::string_view argument);
 
 // Whether a word is a locator rather than a coordinate: it begins with a
-// letter, and is no spelling of a non-number (nan, inf).
+// letter, not with a hemisphere letter before a digit (N051), and is no
+// spelling of a non-number (nan, inf).
 bool IsLocatorWord(std::string_view word);
 // "51,5", "-0,1278", "51:30,5N": a comma between digits where a decimal
 // point belongs, which could as well be a latitude and a longitude and so
@@ -106,8 +107,8 @@ enum class Format { Text, Tsv, Json };
 
 // The unit distances are given in. Kilometres are those the screens show,
 // to 0.1 km; miles and nautical miles are those kilometres converted
-// exactly (1.609344 and 1.852 km) and rounded half up to 0.1, so a
-// distance reads the same in every unit whatever the binary rounding.
+// exactly (1.609344 and 1.852 km) and rounded half up to 0.1, so that
+// they follow from the kilometres shown whatever the binary rounding.
 enum class DistanceUnit { Kilometres, StatuteMiles, NauticalMiles };
 DistanceUnit ReadDistanceUnit(std::string_view value);
 // "km", "mi" or "nmi", as keys, headers and text name the unit.
@@ -138,6 +139,7 @@ class Fields {
       : format_(format), keys_(keys), line_(line) {}
   // The next group of keys, once the last group's fields are all added.
   void Then(std::span<const std::string_view> keys);
+  // A quoted value is a JSON string, escaped where it must be.
   void Add(std::string_view value, bool quoted);
   // A field with no value: null in JSON, empty in tab-separated values.
   void AddNone();
@@ -154,6 +156,8 @@ class Fields {
   std::size_t count_ = 0;  // in this group
   bool first_ = true;
 };
+// `text` as a JSON string, quotes and controls escaped.
+void AppendJsonString(std::string& line, std::string_view text);
 // Key groups joined into a tab-separated header, without its line end.
 std::string TabJoined(std::initializer_list<std::span<const std::string_view>> groups);
 
@@ -233,7 +237,7 @@ std::string TsvHeader(const Options& options);
 // Answers one query, the words after the command, appending its output line
 // (without the line end) to `line`.
 void AnswerQuery(QueryContext& context, std::span<const std::string_view> words, std::string& line);
-// An error in place of a batch line's result, and the JSON string quoting.
+// An error in place of a batch line's result.
 void AppendErrorLine(Format format, long lineNumber, std::string_view message, std::string& line);
 
 }  // namespace qth::cli

@@ -84,6 +84,22 @@ float LongPathBearing(float bearing) {
   return bearing < HalfTurnDegrees ? bearing + HalfTurnDegrees : bearing - HalfTurnDegrees;
 }
 
+void AppendJsonString(std::string& line, std::string_view text) {
+  static constexpr char Hex[] = "0123456789abcdef";
+  line += '"';
+  for (char ch : text) {
+    const auto code = static_cast<unsigned char>(ch);
+    if (ch == '"' || ch == '\\') {
+      line.append(1, '\\').append(1, ch);
+    } else if (code < 0x20) {
+      line.append("\\u00").append(1, Hex[code >> 4]).append(1, Hex[code & 15]);
+    } else {
+      line += ch;
+    }
+  }
+  line += '"';
+}
+
 void Fields::Then(std::span<const std::string_view> keys) {
   assert(count_ == keys_.size());
   keys_ = keys;
@@ -92,10 +108,8 @@ void Fields::Then(std::span<const std::string_view> keys) {
 
 void Fields::Add(std::string_view value, bool quoted) {
   NextKey();
-  quoted = quoted && format_ == Format::Json;
-  if (quoted) line_ += '"';
+  if (quoted && format_ == Format::Json) return AppendJsonString(line_, value);
   line_ += value;
-  if (quoted) line_ += '"';
 }
 
 void Fields::AddNone() {

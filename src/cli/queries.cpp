@@ -187,22 +187,6 @@ void AnswerPath(QueryContext& context, Words& words, std::string& line) {
   AppendPath(options, from, to, context.Path(from.position, to.position), line);
 }
 
-void AppendJsonString(std::string& line, std::string_view text) {
-  static constexpr char Hex[] = "0123456789abcdef";
-  line += '"';
-  for (char ch : text) {
-    const auto code = static_cast<unsigned char>(ch);
-    if (ch == '"' || ch == '\\') {
-      line.append(1, '\\').append(1, ch);
-    } else if (code < 0x20) {
-      line.append("\\u00").append(1, Hex[code >> 4]).append(1, Hex[code & 15]);
-    } else {
-      line += ch;
-    }
-  }
-  line += '"';
-}
-
 }  // namespace
 
 Place ReadStation(std::span<const std::string_view> words, NumberRoutes routes) {
