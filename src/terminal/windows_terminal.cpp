@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <vector>
 
 #include "console_host.h"
@@ -46,6 +47,15 @@ ControlState g_control;
 class WindowsTerminal;
 std::atomic<WindowsTerminal*> g_terminal{nullptr};
 
+// The buffer for a window of this size: the window's own size, so that
+// nothing scrolls, but never below the screen's, since the classic console
+// lets a window grow no larger than its buffer, and a window too small must
+// be able to grow.
+COORD BufferSizeFor(int columns, int rows) {
+  return COORD{static_cast<SHORT>(std::max(columns, ScreenColumns)),
+               static_cast<SHORT>(std::max(rows, ScreenRows))};
+}
+
 class WindowsTerminal : public Terminal {
  public:
   WindowsTerminal()
@@ -76,6 +86,8 @@ class WindowsTerminal : public Terminal {
   UINT savedInputCodePage_ = 0, savedOutputCodePage_ = 0;
   bool entered_ = false;
   std::atomic<bool> givenBack_{false};
+  LPTOP_LEVEL_EXCEPTION_FILTER previousFaultFilter_ = nullptr;
+  void (*previousAbort_)(int) = SIG_DFL;
 
   ConsoleWindow window_;
   COORD origin_{0, 0};  // the window's top left corner in the buffer
@@ -106,6 +118,17 @@ BOOL WINAPI OnControl(DWORD event) {
   }
 }
 
+// A fault or an abort ends the program where it stands: the console is
+// put back first, and the fault then goes on to end the process as it would.
+LONG WINAPI OnFault(EXCEPTION_POINTERS*) {
+  if (WindowsTerminal* terminal = g_terminal.load()) terminal->GiveBack();
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+void OnAbort(int) {
+  if (WindowsTerminal* terminal = g_terminal.load()) terminal->GiveBack();
+}
+
 bool WindowsTerminal::Open(std::string& error) {
   if (g_control.live.exchange(true)) {
     error = "qthgrids: the console is already in use";
@@ -131,10 +154,8 @@ bool WindowsTerminal::Open(std::string& error) {
     error = "qthgrids: cannot set up the console";
     return false;
   }
-  // The buffer as large as the window, so that it has nothing to scroll.
-  SHORT columns = static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1);
-  SHORT rows = static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1);
-  SetConsoleScreenBufferSize(buffer_, COORD{columns, rows});
+  SetConsoleScreenBufferSize(buffer_, BufferSizeFor(info.srWindow.Right - info.srWindow.Left + 1,
+                                                    info.srWindow.Bottom - info.srWindow.Top + 1));
   CONSOLE_CURSOR_INFO cursor{};
   if (GetConsoleCursorInfo(buffer_, &cursor)) {
     cursor.bVisible = TRUE;
@@ -142,6 +163,8 @@ bool WindowsTerminal::Open(std::string& error) {
   }
   g_terminal = this;
   SetConsoleCtrlHandler(OnControl, TRUE);
+  previousFaultFilter_ = SetUnhandledExceptionFilter(OnFault);
+  previousAbort_ = std::signal(SIGABRT, OnAbort);
   // Keys as they are pressed, with no echo and no line editing, Ctrl+C as
   // a key, and a word when the buffer changes size. Quick edit stays as the
   // user has it: it lets the mouse copy from the screen.
@@ -159,6 +182,8 @@ WindowsTerminal::~WindowsTerminal() {
   if (entered_) GiveBack();
   if (g_terminal.load() == this) {
     SetConsoleCtrlHandler(OnControl, FALSE);
+    SetUnhandledExceptionFilter(previousFaultFilter_);
+    std::signal(SIGABRT, previousAbort_);
     g_terminal = nullptr;
   }
   if (buffer_ != INVALID_HANDLE_VALUE) CloseHandle(buffer_);
@@ -211,8 +236,8 @@ void WindowsTerminal::ReadInput() {
   }
 }
 
-// The buffer follows the window, so that nothing scrolls; the screen is
-// drawn anew whenever the size changed.
+// The buffer follows the window; the screen is drawn anew whenever the
+// window's size or place in the buffer changed.
 void WindowsTerminal::FollowWindowSize() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (!GetConsoleScreenBufferInfo(buffer_, &info)) return;
