@@ -22,7 +22,7 @@ namespace {
 // buffer is larger than itself), so the window's size is also looked at
 // this often while the program waits.
 constexpr DWORD SizePollMillis = 250;
-// The most key records read at once before they are handed on.
+// The most input records read at once before the keys are handed on.
 constexpr DWORD InputBatchRecords = 256;
 // How long a closing console, a log-off or a shut-down waits for the
 // program to leave by its own way before the console is put back from the
@@ -213,26 +213,26 @@ void WindowsTerminal::Serve() {
   FollowWindowSize();
 }
 
+// Reads no more than a batch: what a flood types beyond it waits in the
+// console's own buffer until this batch is handed on.
 void WindowsTerminal::ReadInput() {
   std::array<INPUT_RECORD, InputBatchRecords> records;
-  for (;;) {
-    DWORD waiting = 0;
-    if (!GetNumberOfConsoleInputEvents(input_, &waiting)) throw ProgramExit{EndedByConsoleStatus};
-    if (waiting == 0) return;
-    DWORD count = 0;
-    if (!ReadConsoleInputW(input_, records.data(), std::min<DWORD>(waiting, InputBatchRecords),
-                           &count))
-      throw ProgramExit{EndedByConsoleStatus};
-    for (DWORD i = 0; i < count; ++i) {
-      if (records[i].EventType != KEY_EVENT) continue;  // a resize is seen by its size
-      const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
-      ConsoleKeyRecord record{key.bKeyDown != FALSE, key.wVirtualKeyCode, key.wVirtualScanCode,
-                              static_cast<char16_t>(key.uChar.UnicodeChar),
-                              static_cast<std::uint32_t>(key.dwControlKeyState)};
-      // A held key comes as one record with a count.
-      for (WORD n = 0; n < std::max<WORD>(key.wRepeatCount, 1); ++n)
-        if (window_.Key(record)) Bell();
-    }
+  DWORD waiting = 0;
+  if (!GetNumberOfConsoleInputEvents(input_, &waiting)) throw ProgramExit{EndedByConsoleStatus};
+  if (waiting == 0) return;
+  DWORD count = 0;
+  if (!ReadConsoleInputW(input_, records.data(), std::min<DWORD>(waiting, InputBatchRecords),
+                         &count))
+    throw ProgramExit{EndedByConsoleStatus};
+  for (DWORD i = 0; i < count; ++i) {
+    if (records[i].EventType != KEY_EVENT) continue;  // a resize is seen by its size
+    const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
+    ConsoleKeyRecord record{key.bKeyDown != FALSE, key.wVirtualKeyCode, key.wVirtualScanCode,
+                            static_cast<char16_t>(key.uChar.UnicodeChar),
+                            static_cast<std::uint32_t>(key.dwControlKeyState)};
+    // A held key comes as one record with a count.
+    for (WORD n = 0; n < std::max<WORD>(key.wRepeatCount, 1); ++n)
+      if (window_.Key(record)) Bell();
   }
 }
 
