@@ -70,6 +70,7 @@ const KeyCase kConsoleOnlyCases[] = {
     {"F11 known by its scan code alone", Down(0, 87, 0, Shift), Ext(scan::ShiftF11)},
     {"a key with neither code nor character", Down(0, 0, 0), std::nullopt},
     {"a character with no key", Down(0, 0, u'\u00fc'), Ch(129)},
+    {"a character pasted or from an input method", Down(0xE7, 0, u'\u00e4'), Ch(132)},
     {"a character outside code page 437", Down(0, 0, u'\u20ac'), std::nullopt},
     {"F13 has no code", Down(0x7C, 100, 0), std::nullopt},
 };
