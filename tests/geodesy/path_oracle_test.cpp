@@ -1,7 +1,10 @@
 // The faster distance evaluation against the extended-precision reference,
 // result for result and bit for bit, on millions of seeded pairs of
 // positions as the entry forms produce them. QTH_ORACLE_PAIRS sets the
-// number of pairs and QTH_ORACLE_THREADS the threads.
+// number of pairs and QTH_ORACLE_THREADS the threads. The run ends with a
+// digest of every pair and of the results the program gives for it, the
+// same for any number of threads, so that builds for other systems can be
+// held to this one's digits.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +19,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "fast_path.h"
@@ -177,10 +181,26 @@ struct KindTally {
   std::uint64_t dxFallbacks = 0;
 };
 
+// FNV-1a over 64 bits.
+class Digest {
+ public:
+  void Add(std::uint64_t word) {
+    for (int i = 0; i < 8; ++i, word >>= 8) value_ = (value_ ^ (word & 0xff)) * kPrime;
+  }
+  void Add(float f) { Add(std::uint64_t{std::bit_cast<std::uint32_t>(f)}); }
+  std::uint64_t Value() const { return value_; }
+
+ private:
+  static constexpr std::uint64_t kPrime = 0x100000001b3;
+  std::uint64_t value_ = 0xcbf29ce484222325;
+};
+
 struct Tally {
   std::array<KindTally, static_cast<std::size_t>(Kind::Count)> kinds{};
   std::uint64_t mismatches = 0;
   std::vector<std::string> examples;
+  // Each chunk's digest, by chunk, so that the threads' order is no matter.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> digests;
 
   void Add(const Tally& other) {
     for (std::size_t k = 0; k < kinds.size(); ++k) {
@@ -191,18 +211,31 @@ struct Tally {
     mismatches += other.mismatches;
     for (const auto& e : other.examples)
       if (examples.size() < kExamplesKept) examples.push_back(e);
+    digests.insert(digests.end(), other.digests.begin(), other.digests.end());
+  }
+
+  std::uint64_t WholeDigest() {
+    std::sort(digests.begin(), digests.end());
+    Digest whole;
+    for (const auto& chunk : digests) whole.Add(chunk.second);
+    return whole.Value();
   }
 };
 
 void CheckChunk(std::uint64_t chunk, std::uint64_t count, Tally& tally) {
   PairSource source(kSeed + chunk);
+  Digest digest;
   for (std::uint64_t i = 0; i < count; ++i) {
     const Kind kind = source.NextKind();
     const auto h = source.Next(kind);
+    for (const std::int64_t part : h) digest.Add(static_cast<std::uint64_t>(part));
     const Position home{FromHundredths(h[0]), FromHundredths(h[1])};
     const Position dx{FromHundredths(h[2]), FromHundredths(h[3])};
     const PathResult fast = ComputePathResult(home, dx);
     const PathResult reference = ExtendedPathResult(home, dx);
+    digest.Add(fast.shortPath);
+    digest.Add(fast.longPath);
+    digest.Add(fast.bearing);
     KindTally& k = tally.kinds[static_cast<std::size_t>(kind)];
     ++k.pairs;
     const auto fastHome = FastBeginPathResult(home);
@@ -214,6 +247,7 @@ void CheckChunk(std::uint64_t chunk, std::uint64_t count, Tally& tally) {
         tally.examples.push_back(Describe(home, dx, fast, reference));
     }
   }
+  tally.digests.emplace_back(chunk, digest.Value());
 }
 
 Tally CheckPairs(std::uint64_t pairs, unsigned threads) {
@@ -239,7 +273,7 @@ double Percent(std::uint64_t part, std::uint64_t whole) {
   return whole ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0;
 }
 
-void Report(const Tally& tally) {
+void Report(Tally& tally) {
   KindTally all;
   std::printf("%-18s %12s %14s %14s\n", "pairs", "checked", "home fell back", "dx fell back");
   for (std::size_t k = 0; k < tally.kinds.size(); ++k) {
@@ -253,6 +287,8 @@ void Report(const Tally& tally) {
   }
   std::printf("%-18s %12llu %13.4f%% %13.4f%%\n", "all", static_cast<unsigned long long>(all.pairs),
               Percent(all.homeFallbacks, all.pairs), Percent(all.dxFallbacks, all.pairs));
+  std::printf("digest of the pairs and results: %016llx\n",
+              static_cast<unsigned long long>(tally.WholeDigest()));
   ::testing::Test::RecordProperty("pairs", std::to_string(all.pairs));
   ::testing::Test::RecordProperty("home_fallback_percent",
                                   std::to_string(Percent(all.homeFallbacks, all.pairs)));
@@ -265,7 +301,7 @@ TEST(FastPathOracle, EveryResultBitForBitAsTheReference) {
   const unsigned threads = static_cast<unsigned>(std::max<std::uint64_t>(
       1, FromEnvironment("QTH_ORACLE_THREADS",
                          std::min(kDefaultThreads, std::thread::hardware_concurrency()))));
-  const Tally tally = CheckPairs(pairs, threads);
+  Tally tally = CheckPairs(pairs, threads);
   Report(tally);
   EXPECT_EQ(tally.mismatches, 0u);
   for (const auto& e : tally.examples) ADD_FAILURE() << e;

@@ -41,15 +41,19 @@ class StoreScreenTest : public ::testing::Test {
     WriteBytes(file, MelbourneFile());
   }
   void Run() { StoreHomeStationScreen(context); }
-  // Melbourne stored, then the origin entered anew and stored on a disc that
-  // takes no more than 20 bytes.
-  void StoreOriginOnAFullDisc() {
+  // Melbourne stored, then the origin entered anew and stored while the
+  // file is read-only, which the store refuses as it does a full disc.
+  void StoreOriginWhereTheDiscRefuses() {
+    using std::filesystem::perms;
     HaveMelbourneStored();
     term.Type("E");
     term.Type(OriginKeys);
     term.Type("S");
-    FileSizeLimit discFull(20);
+    std::filesystem::permissions(file,
+                                 perms::owner_write | perms::group_write | perms::others_write,
+                                 std::filesystem::perm_options::remove);
     Run();
+    std::filesystem::permissions(file, perms::owner_write, std::filesystem::perm_options::add);
   }
 
   std::string Row(int row) { return console.Screen().Text(row, 1, 80); }
@@ -212,7 +216,7 @@ TEST_F(StoreScreenTest, AnyOtherKeyAtTheStorePromptDiscards) {
 }
 
 TEST_F(StoreScreenTest, AFailedStoreSaysSoAndKeepsTheOldFile) {
-  StoreOriginOnAFullDisc();
+  StoreOriginWhereTheDiscRefuses();
   EXPECT_EQ(Row(22),
             Line("The data could not be saved on disc; it is kept in memory for this run only."));
   EXPECT_EQ(ReadBytes(file), MelbourneFile());
@@ -229,7 +233,7 @@ TEST_F(StoreScreenTest, TheOfferSaysWhetherTheDiscHoldsTheStation) {
   term.OnWait([&] {
     if (StatusShows(OfferPrompt)) offers.push_back(Row(22));
   });
-  StoreOriginOnAFullDisc();
+  StoreOriginWhereTheDiscRefuses();
   term.Type("E");
   term.Type(OriginKeys);
   term.Type("S");

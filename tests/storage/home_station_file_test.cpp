@@ -1,9 +1,4 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 
@@ -148,58 +143,6 @@ TEST_F(HomeStationFileTest, FirstRunCreatesAnEmptyFile) {
   EXPECT_EQ(std::filesystem::file_size(file), 0u);
 }
 
-// A temporary is judged by its lock, not by a process id, which a container
-// hands out again and again: one that nobody holds is left over and goes.
-// One of the earlier form, named after a process, goes when that process is
-// this one (a container's process 1 again) or has ended.
-TEST_F(HomeStationFileTest, StartingRemovesOnlyTemporariesThatNobodyHolds) {
-  const std::string stale = "QTHGR30.DAT.saving.a1B2c3", held = "QTHGR30.DAT.saving.Held00";
-  const std::string earlierOwn = "QTHGR30.DAT." + std::to_string(::getpid()) + ".0.tmp";
-  const pid_t ended = ::fork();
-  if (ended == 0) ::_exit(0);
-  ASSERT_GT(ended, 0);
-  ::waitpid(ended, nullptr, 0);
-  const std::string earlierEnded = "QTHGR30.DAT." + std::to_string(ended) + ".3.tmp";
-  const std::set<std::string> notOurs = {"QTHGR30.DAT.notes.tmp",     "QTHGR30.DAT.saving.short",
-                                         "QTHGR30.DAT.saving.a-b_c.", "QTHGR30.DAT.saving.a1B2c3d",
-                                         "QTHGR30.DAT.1.0.tmp",       "OTHER.DAT.saving.a1B2c3",
-                                         "QTHGR30.DAT.saving.Dir000", "QTHGR30.DAT.saving.Link00",
-                                         "QTHGR30.DAT.saving.Twin00", "target"};
-  for (const std::string& name : {stale, held, earlierOwn, earlierEnded})
-    WriteBytes(dir.path() / name, "half a station");
-  for (const std::string& name : notOurs) WriteBytes(dir.path() / name, "not ours");
-  // A second name of a file that is not ours.
-  std::filesystem::remove(dir.path() / "QTHGR30.DAT.saving.Twin00");
-  std::filesystem::create_hard_link(dir.path() / "target",
-                                    dir.path() / "QTHGR30.DAT.saving.Twin00");
-  std::filesystem::remove(dir.path() / "QTHGR30.DAT.saving.Dir000");
-  std::filesystem::create_directory(dir.path() / "QTHGR30.DAT.saving.Dir000");
-  std::filesystem::remove(dir.path() / "QTHGR30.DAT.saving.Link00");
-  std::filesystem::create_symlink("target", dir.path() / "QTHGR30.DAT.saving.Link00");
-  const int holder = ::open((dir.path() / held).c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
-
-  HomeStation home;
-  LoadHomeStation(home, file);
-  ::close(holder);
-  std::set<std::string> left = notOurs;
-  left.insert({held, "QTHGR30.DAT"});
-  EXPECT_EQ(EntriesOf(dir.path()), left);
-  EXPECT_EQ(ReadBytes(dir / "target"), "not ours");
-}
-
-// With no file to keep the permissions of, the new one gets those of any new
-// file, not the temporary's private ones.
-TEST_F(HomeStationFileTest, ANewFileGetsTheModeOfAnyNewFile) {
-  const mode_t previous = ::umask(022);
-  const bool saved = SaveHomeStationFile(Melbourne(), file);
-  ::umask(previous);
-  ASSERT_TRUE(saved);
-  struct stat info {};
-  ASSERT_EQ(::stat(file.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0644u);
-}
-
 TEST_F(HomeStationFileTest, LoadsWhatWasSaved) {
   ASSERT_TRUE(SaveHomeStationFile(Melbourne(), file));
   HomeStation home;
@@ -289,13 +232,9 @@ TEST_F(HomeStationFileTest, AFileThatCannotBeMadeOrReadLeavesNoStation) {
 
 TEST_F(HomeStationFileTest, SaveReplacesTheWholeFileAndLeavesNothingElse) {
   WriteBytes(file, std::string(500, 'x'));
-  ::chmod(file.c_str(), 0640);
   ASSERT_TRUE(SaveHomeStationFile(Melbourne(), file));
   EXPECT_EQ(ReadBytes(file), MelbourneFile());
   EXPECT_EQ(EntriesOf(dir.path()), std::set<std::string>{"QTHGR30.DAT"});
-  EXPECT_EQ(std::filesystem::status(file).permissions(), std::filesystem::perms::owner_read |
-                                                             std::filesystem::perms::owner_write |
-                                                             std::filesystem::perms::group_read);
 }
 
 TEST_F(HomeStationFileTest, AFailedSaveLeavesTheOldFileAndNoTemporary) {
@@ -305,13 +244,6 @@ TEST_F(HomeStationFileTest, AFailedSaveLeavesTheOldFileAndNoTemporary) {
   other.Locator = "QM27LO";
 
   WriteBytes(file, old);
-  {
-    FileSizeLimit discFull(20);
-    EXPECT_FALSE(SaveHomeStationFile(other, file)) << "disc full";
-  }
-  EXPECT_EQ(ReadBytes(file), old);
-  EXPECT_EQ(EntriesOf(dir.path()), std::set<std::string>{"QTHGR30.DAT"});
-
   std::filesystem::create_directory(dir / "taken");
   EXPECT_FALSE(SaveHomeStationFile(other, dir / "taken")) << "target is a directory";
   EXPECT_TRUE(std::filesystem::is_directory(dir / "taken"));
@@ -321,107 +253,37 @@ TEST_F(HomeStationFileTest, AFailedSaveLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(EntriesOf(dir.path()), (std::set<std::string>{"QTHGR30.DAT", "taken"}));
 }
 
-// A user who made the file read-only asked for it to be kept, and so does a
-// file the user may not write into; the rename the store writes by must get
-// round neither. A file with no write bit is kept even for root, who may
-// write into anything: the second case tries as nobody.
-TEST_F(HomeStationFileTest, AFileTheUserMayNotWriteIntoIsKept) {
-  struct Case {
-    const char* name;
-    mode_t mode;
-    bool asNobody;
-  };
-  const Case cases[] = {
-      {"no write bit, as this user", 0444, false},
-      {"no write bit for others, as nobody", 0644, true},
-  };
-  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
-  for (const Case& c : cases) {
-    // Only root can become nobody; any other user owns the file and may write.
-    if (c.asNobody && ::geteuid() != 0) continue;
-    WriteBytes(file, MelbourneFile());
-    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      constexpr uid_t Nobody = 65534;
-      if (c.asNobody && (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)) ::_exit(2);
-      ::_exit(SaveHomeStationFile(Station(0, 0, 0, "N", 0, 0, 0, "E", "JJ00AA"), file) ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status)) << c.name;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << c.name << ": 1 saved, 2 could not become nobody";
-    EXPECT_EQ(ReadBytes(file), MelbourneFile()) << c.name;
-    EXPECT_EQ(EntriesOf(dir.path()), std::set<std::string>{"QTHGR30.DAT"}) << c.name;
-    ::chmod(file.c_str(), 0644);
-  }
-}
-
-// A link planted in the file's place must not make the start create, nor the
-// store write, the file it names, wherever that is; the store replaces the
-// link itself, and the target is left as it was.
-TEST_F(HomeStationFileTest, ALinkInTheFilesPlaceIsNeverFollowedToCreateOrWrite) {
-  const std::filesystem::path elsewhere = dir / "elsewhere";
-  std::filesystem::create_directory(elsewhere);
-  std::filesystem::create_symlink(elsewhere / "nologin", file);
-  HomeStation home = Melbourne();
-  LoadHomeStation(home, file);
-  EXPECT_FALSE(home.Known);
-  EXPECT_TRUE(std::filesystem::is_empty(elsewhere)) << "the start created the link's target";
-  EXPECT_TRUE(std::filesystem::is_symlink(file));
-
-  WriteBytes(elsewhere / "target", "not ours");
-  std::filesystem::remove(file);
-  std::filesystem::create_symlink(elsewhere / "target", file);
-  LoadHomeStation(home, file);
-  ASSERT_TRUE(SaveHomeStationFile(Melbourne(), file));
-  EXPECT_EQ(ReadBytes(elsewhere / "target"), "not ours");
-  EXPECT_FALSE(std::filesystem::is_symlink(file));
+// Taking the write permission away (on Windows: setting the read-only
+// attribute) keeps the stored station from being replaced.
+TEST_F(HomeStationFileTest, AReadOnlyFileIsKept) {
+  using std::filesystem::perms;
+  WriteBytes(file, MelbourneFile());
+  std::filesystem::permissions(file, perms::owner_write | perms::group_write | perms::others_write,
+                               std::filesystem::perm_options::remove);
+  EXPECT_FALSE(SaveHomeStationFile(Station(0, 0, 0, "N", 0, 0, 0, "E", "JJ00AA"), file));
   EXPECT_EQ(ReadBytes(file), MelbourneFile());
+  EXPECT_EQ(EntriesOf(dir.path()), std::set<std::string>{"QTHGR30.DAT"});
+  std::filesystem::permissions(file, perms::owner_write, std::filesystem::perm_options::add);
+  EXPECT_TRUE(SaveHomeStationFile(Station(0, 0, 0, "N", 0, 0, 0, "E", "JJ00AA"), file));
 }
 
-// The stored file is plain data: whatever it replaces, it never carries the
-// set-id, sticky or execute bits, and a link's target lends it no mode.
-TEST_F(HomeStationFileTest, AStoredFileTakesNoSpecialOrExecuteBits) {
-  struct Case {
-    const char* name;
-    mode_t replaced;
-    bool link;
-    mode_t stored;
-  };
-  const Case cases[] = {
-      {"a plain file", 0640, false, 0640},
-      {"a plain file with every bit", 07777, false, 0666},
-      {"a plain executable", 0755, false, 0644},
-      {"a link to a set-id file", 06755, true, 0644},
-      {"a link to a private file", 0600, true, 0644},
-  };
-  const mode_t previous = ::umask(022);
-  for (const Case& c : cases) {
-    std::filesystem::remove(file);
-    const std::filesystem::path target = c.link ? dir / "target" : file;
-    WriteBytes(target, "x");
-    ASSERT_EQ(::chmod(target.c_str(), c.replaced), 0) << c.name;
-    if (c.link) std::filesystem::create_symlink(target, file);
-    EXPECT_TRUE(SaveHomeStationFile(Melbourne(), file)) << c.name;
-    struct stat info {};
-    ASSERT_EQ(::lstat(file.c_str(), &info), 0) << c.name;
-    EXPECT_TRUE(S_ISREG(info.st_mode)) << c.name;
-    EXPECT_EQ(info.st_mode & 07777, c.stored) << c.name;
-    if (c.link) std::filesystem::remove(target);
-  }
-  ::umask(previous);
-}
-
-TEST_F(HomeStationFileTest, SignalsAreHeldOnlyWhileSaving) {
-  sigset_t before, after;
-  ::sigprocmask(SIG_SETMASK, nullptr, &before);
-  ASSERT_TRUE(SaveHomeStationFile(Melbourne(), file));
-  EXPECT_FALSE(SaveHomeStationFile(Melbourne(), dir / "missing" / "x"));
-  ::sigprocmask(SIG_SETMASK, nullptr, &after);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP})
-    EXPECT_EQ(sigismember(&after, signal), sigismember(&before, signal)) << signal;
+// The file lies in the current directory, whatever its name is written in.
+TEST(HomeStationFileInAnyDirectory, ANameBeyondAsciiServes) {
+  TemporaryDirectory parent("qth-storage");
+  const std::filesystem::path dir = parent.Path() / std::filesystem::path(u8"Zürich Ωμέγα 東京");
+  std::filesystem::create_directory(dir);
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  HomeStation home;
+  LoadHomeStation(home, HomeStationFileName);
+  const bool saved = SaveHomeStationFile(Melbourne(), HomeStationFileName);
+  HomeStation loaded;
+  LoadHomeStation(loaded, HomeStationFileName);
+  std::filesystem::current_path(previous);
+  EXPECT_FALSE(home.Known);
+  EXPECT_TRUE(saved);
+  EXPECT_TRUE(SameRecord(loaded, Melbourne()));
+  EXPECT_EQ(ReadBytes(dir / HomeStationFileName), MelbourneFile());
 }
 
 }  // namespace

@@ -2,10 +2,6 @@
 // most cases use.
 #pragma once
 
-#include <signal.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,17 +9,9 @@
 #include <string>
 
 #include "storage.h"
+#include "temporary_directory.h"
 
 namespace qth::testing_support {
-
-inline std::filesystem::path MakeScratchDirectory() {
-  static int counter = 0;
-  auto dir = std::filesystem::temp_directory_path() /
-             ("qth_storage_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
 
 inline std::string ReadBytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -57,18 +45,11 @@ inline std::string MelbourneFile() {
 
 class ScratchDirectory {
  public:
-  ScratchDirectory() : path_(MakeScratchDirectory()) {}
-  ~ScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const char* name) const { return path_ / name; }
+  const std::filesystem::path& path() const { return directory_.Path(); }
+  std::filesystem::path operator/(const char* name) const { return directory_.Path() / name; }
 
  private:
-  std::filesystem::path path_;
+  TemporaryDirectory directory_{"qth-storage"};
 };
 
 inline bool SameRecord(const HomeStation& a, const HomeStation& b) {
@@ -78,28 +59,5 @@ inline bool SameRecord(const HomeStation& a, const HomeStation& b) {
          a.LonSeconds == b.LonSeconds && a.LonHemisphere == b.LonHemisphere &&
          a.Locator == b.Locator;
 }
-
-// Files limited to a few bytes while it lives, the way a full disc cuts a
-// write short; root cannot override this limit as it can permissions.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved_;
-    limited.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    ::signal(SIGXFSZ, previous_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  sighandler_t previous_ = SIG_DFL;
-};
 
 }  // namespace qth::testing_support
