@@ -166,10 +166,9 @@ bool WindowsTerminal::Open(std::string& error) {
   previousFaultFilter_ = SetUnhandledExceptionFilter(OnFault);
   previousAbort_ = std::signal(SIGABRT, OnAbort);
   // Keys as they are pressed, with no echo and no line editing, Ctrl+C as
-  // a key, and a word when the buffer changes size. Quick edit stays as the
-  // user has it: it lets the mouse copy from the screen.
-  SetConsoleMode(input_, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS |
-                             (savedInputMode_ & ENABLE_QUICK_EDIT_MODE));
+  // a key, and a word when the buffer changes size. Without the extended
+  // flag, quick edit and insert mode stay as the user has them.
+  SetConsoleMode(input_, ENABLE_WINDOW_INPUT);
   SetConsoleMode(buffer_, ENABLE_PROCESSED_OUTPUT);
   SetConsoleActiveScreenBuffer(buffer_);
   entered_ = true;
@@ -195,7 +194,7 @@ WindowsTerminal::~WindowsTerminal() {
 void WindowsTerminal::GiveBack() {
   if (givenBack_.exchange(true)) return;
   SetConsoleActiveScreenBuffer(usersBuffer_);
-  SetConsoleMode(input_, savedInputMode_ | ENABLE_EXTENDED_FLAGS);
+  SetConsoleMode(input_, savedInputMode_);
   SetConsoleCP(savedInputCodePage_);
   SetConsoleOutputCP(savedOutputCodePage_);
   SetEvent(g_control.restored);
