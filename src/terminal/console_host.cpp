@@ -80,7 +80,7 @@ bool ConsoleWindow::Resize(int rows, int columns) {
   if (rows == rows_ && columns == columns_) return false;
   rows_ = rows;
   columns_ = columns;
-  shown_.assign(static_cast<std::size_t>(rows_ * columns_), std::nullopt);
+  shown_.assign(static_cast<std::size_t>(DrawnRows() * DrawnColumns()), std::nullopt);
   return true;
 }
 
@@ -112,17 +112,17 @@ int ConsoleWindow::CursorColumn() const {
 }
 
 // Each row that changed is written from its first changed cell to its
-// last; beyond the model the window is black.
+// last. Only the screen's own cells are ever written: the window beyond
+// them stays as black as it was cleared, however large it is.
 std::vector<CellRun> ConsoleWindow::Draw(const ScreenModel& screen) {
   std::vector<CellRun> runs;
-  std::vector<ConsoleCell> row(static_cast<std::size_t>(columns_));
-  for (int r = 0; r < rows_; ++r) {
-    for (int c = 0; c < columns_; ++c)
-      row[static_cast<std::size_t>(c)] = r < ScreenRows && c < ScreenColumns
-                                             ? ConsoleCellOf(screen.At(r + 1, c + 1))
-                                             : Blank(Black);
-    auto shown = shown_.begin() + static_cast<std::ptrdiff_t>(r * columns_);
-    int first = 0, last = columns_ - 1;
+  const int rows = DrawnRows(), columns = DrawnColumns();
+  std::vector<ConsoleCell> row(static_cast<std::size_t>(columns));
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c)
+      row[static_cast<std::size_t>(c)] = ConsoleCellOf(screen.At(r + 1, c + 1));
+    auto shown = shown_.begin() + static_cast<std::ptrdiff_t>(r * columns);
+    int first = 0, last = columns - 1;
     while (first <= last && shown[first] == row[static_cast<std::size_t>(first)]) ++first;
     if (first > last) continue;
     while (shown[last] == row[static_cast<std::size_t>(last)]) --last;

@@ -6,6 +6,7 @@
 // gets back; the tests hand it recorded events on any system.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -75,7 +76,8 @@ class ConsoleWindow {
   bool KeysReady() const;
 
   // The window's size as the console reports it now. Returns true when it
-  // changed: nothing on it is known then, and Redraw draws it whole.
+  // changed: the window is to be cleared to black then, and Redraw draws
+  // the screen on it whole.
   bool Resize(int rows, int columns);
   // What makes the window show `screen`, or the request for a larger window.
   std::vector<CellRun> Present(const ScreenModel& screen, int cursorRow, int cursorColumn);
@@ -91,9 +93,12 @@ class ConsoleWindow {
  private:
   std::vector<CellRun> Draw(const ScreenModel& screen);
   std::vector<CellRun> ShowTooSmall();
+  // The part of the window that the screen covers.
+  int DrawnRows() const { return std::min(rows_, ScreenRows); }
+  int DrawnColumns() const { return std::min(columns_, ScreenColumns); }
 
   int rows_, columns_;
-  std::vector<std::optional<ConsoleCell>> shown_;  // nullopt: not known
+  std::vector<std::optional<ConsoleCell>> shown_;  // the screen's part; nullopt: not known
   ScreenModel model_;
   int cursorRow_ = 1, cursorColumn_ = 1;
   bool showingMessage_ = false;

@@ -76,6 +76,7 @@ class WindowsTerminal : public Terminal {
   void Serve();
   void ReadInput();
   void FollowWindowSize();
+  void Clear();
   void Write(const std::vector<CellRun>& runs);
   void PlaceCursor();
 
@@ -171,8 +172,9 @@ bool WindowsTerminal::Open(std::string& error) {
   SetConsoleMode(input_, ENABLE_WINDOW_INPUT);
   SetConsoleMode(buffer_, ENABLE_PROCESSED_OUTPUT);
   SetConsoleActiveScreenBuffer(buffer_);
-  entered_ = true;
   FollowWindowSize();
+  entered_ = true;
+  Clear();
   Write(window_.Redraw());
   return true;
 }
@@ -251,7 +253,20 @@ void WindowsTerminal::FollowWindowSize() {
   }
   origin_ = COORD{info.srWindow.Left, info.srWindow.Top};
   cursor_ = COORD{-1, -1};
-  if (entered_) Write(window_.Redraw());
+  if (!entered_) return;
+  Clear();
+  Write(window_.Redraw());
+}
+
+// Black blanks over the whole buffer: beyond the screen nothing else is
+// ever written.
+void WindowsTerminal::Clear() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(buffer_, &info)) return;
+  DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+  DWORD done = 0;
+  FillConsoleOutputCharacterW(buffer_, L' ', cells, COORD{0, 0}, &done);
+  FillConsoleOutputAttribute(buffer_, 0, cells, COORD{0, 0}, &done);
 }
 
 void WindowsTerminal::Write(const std::vector<CellRun>& runs) {

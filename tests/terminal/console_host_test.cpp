@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <optional>
 #include <string>
@@ -138,15 +139,12 @@ class ConsoleWindowTest : public ::testing::Test {
     for (int i = 0; i < length; ++i) text += static_cast<char>(At(row, column + i).ch);
     return text;
   }
-  // Every cell the model covers shows it, the rest is black.
+  // Every cell of the window that the model covers shows it.
   void ExpectShows(const ScreenModel& model) const {
-    for (int r = 0; r < rows_; ++r)
-      for (int c = 0; c < columns_; ++c) {
-        ConsoleCell want = r < ScreenRows && c < ScreenColumns
-                               ? ConsoleCellOf(model.At(r + 1, c + 1))
-                               : ConsoleCell{u' ', 0};
-        ASSERT_EQ(At(r, c), want) << "row " << r << " column " << c;
-      }
+    for (int r = 0; r < std::min(rows_, ScreenRows); ++r)
+      for (int c = 0; c < std::min(columns_, ScreenColumns); ++c)
+        ASSERT_EQ(At(r, c), ConsoleCellOf(model.At(r + 1, c + 1)))
+            << "row " << r << " column " << c;
   }
   std::deque<KeyEvent> Taken() {
     std::deque<KeyEvent> keys;
@@ -188,11 +186,23 @@ TEST_F(ConsoleWindowTest, WritesTheWholeScreenOnceThenOnlyWhatChanged) {
   EXPECT_EQ(window_->CursorColumn(), 20);
 }
 
-TEST_F(ConsoleWindowTest, ALargerWindowIsBlackBeyondTheScreen) {
+// However large the window, only the screen's own cells are written and
+// kept: beyond them it stays as black as it was cleared.
+TEST_F(ConsoleWindowTest, ALargerWindowIsWrittenOnlyWhereTheScreenIs) {
   Open(30, 100);
   ScreenModel model = Sample();
   Apply(window_->Present(model, 1, 1));
   ExpectShows(model);
+  for (int c = ScreenColumns; c < 100; ++c) EXPECT_EQ(At(0, c).ch, u'#') << c;
+
+  ConsoleWindow giant(30000, 30000);
+  std::size_t written = 0;
+  for (const CellRun& run : giant.Redraw()) {
+    EXPECT_LT(run.row, ScreenRows);
+    EXPECT_LE(run.column + static_cast<int>(run.cells.size()), ScreenColumns);
+    written += run.cells.size();
+  }
+  EXPECT_EQ(written, 0u + ScreenRows * ScreenColumns);
 }
 
 TEST_F(ConsoleWindowTest, ASmallWindowAsksForALargerOneAndHoldsTheKeysButEsc) {
