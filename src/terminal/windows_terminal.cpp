@@ -41,6 +41,7 @@ struct ControlState {
   HANDLE wake = nullptr;         // set by the handler: Wait looks at `ending`
   HANDLE restored = nullptr;     // set once the console is the user's again
   std::atomic<bool> live{false};
+  LPTOP_LEVEL_EXCEPTION_FILTER previousFaultFilter = nullptr;
 };
 ControlState g_control;
 
@@ -85,9 +86,9 @@ class WindowsTerminal : public Terminal {
   HANDLE buffer_ = INVALID_HANDLE_VALUE;
   DWORD savedInputMode_ = 0;
   UINT savedInputCodePage_ = 0, savedOutputCodePage_ = 0;
+  bool owner_ = false;  // this adapter holds the process-wide console state
   bool entered_ = false;
   std::atomic<bool> givenBack_{false};
-  LPTOP_LEVEL_EXCEPTION_FILTER previousFaultFilter_ = nullptr;
   void (*previousAbort_)(int) = SIG_DFL;
 
   ConsoleWindow window_;
@@ -121,8 +122,9 @@ BOOL WINAPI OnControl(DWORD event) {
 
 // A fault or an abort ends the program where it stands: the console is
 // put back first, and the fault then goes on to end the process as it would.
-LONG WINAPI OnFault(EXCEPTION_POINTERS*) {
+LONG WINAPI OnFault(EXCEPTION_POINTERS* fault) {
   if (WindowsTerminal* terminal = g_terminal.load()) terminal->GiveBack();
+  if (g_control.previousFaultFilter) return g_control.previousFaultFilter(fault);
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
@@ -135,6 +137,7 @@ bool WindowsTerminal::Open(std::string& error) {
     error = "qthgrids: the console is already in use";
     return false;
   }
+  owner_ = true;
   input_ = GetStdHandle(STD_INPUT_HANDLE);
   usersBuffer_ = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD outputMode = 0;
@@ -164,7 +167,7 @@ bool WindowsTerminal::Open(std::string& error) {
   }
   g_terminal = this;
   SetConsoleCtrlHandler(OnControl, TRUE);
-  previousFaultFilter_ = SetUnhandledExceptionFilter(OnFault);
+  g_control.previousFaultFilter = SetUnhandledExceptionFilter(OnFault);
   previousAbort_ = std::signal(SIGABRT, OnAbort);
   // Keys as they are pressed, with no echo and no line editing, Ctrl+C as
   // a key, and a word when the buffer changes size. Without the extended
@@ -180,10 +183,12 @@ bool WindowsTerminal::Open(std::string& error) {
 }
 
 WindowsTerminal::~WindowsTerminal() {
+  if (!owner_) return;
   if (entered_) GiveBack();
   if (g_terminal.load() == this) {
     SetConsoleCtrlHandler(OnControl, FALSE);
-    SetUnhandledExceptionFilter(previousFaultFilter_);
+    SetUnhandledExceptionFilter(g_control.previousFaultFilter);
+    g_control.previousFaultFilter = nullptr;
     std::signal(SIGABRT, previousAbort_);
     g_terminal = nullptr;
   }
