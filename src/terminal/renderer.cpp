@@ -24,8 +24,71 @@ constexpr int AnsiWhite = 7;
 constexpr char32_t UnknownGlyph = 0xffffffff;
 constexpr char32_t BlockGlyph = 0x2588;
 
-std::uint8_t Ansi(int pc) {
-  return static_cast<std::uint8_t>(AnsiOfPc[pc & 7] + (pc >= Colours ? Colours : 0));
+TermColour Ansi(int pc) {
+  return static_cast<TermColour>(AnsiOfPc[pc & 7] + (pc >= Colours ? Colours : 0));
+}
+
+// The PC text screen's sixteen colours by value, in the PC's order: brown
+// is a dark orange, not a dark yellow, and the bright forms add a third.
+constexpr std::array<TermColour, 16> PcColours = {
+    0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
+    0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff};
+
+constexpr int Palette256 = 256;
+constexpr int CubeStart = 16, GreyStart = 232;
+
+// An entry of a 256-colour terminal beyond its first sixteen: a cube of six
+// levels a primary, then a ramp of 24 greys.
+constexpr TermColour Entry256(int index) {
+  if (index >= GreyStart) {
+    auto grey = static_cast<TermColour>(8 + 10 * (index - GreyStart));
+    return grey << 16 | grey << 8 | grey;
+  }
+  constexpr std::array<TermColour, 6> levels = {0, 95, 135, 175, 215, 255};
+  int cube = index - CubeStart;
+  return levels[static_cast<std::size_t>(cube / 36)] << 16 |
+         levels[static_cast<std::size_t>(cube / 6 % 6)] << 8 |
+         levels[static_cast<std::size_t>(cube % 6)];
+}
+
+constexpr long Distance(TermColour a, TermColour b) {
+  long sum = 0;
+  for (int shift : {16, 8, 0}) {
+    long step = static_cast<long>((a >> shift) & 0xff) - static_cast<long>((b >> shift) & 0xff);
+    sum += step * step;
+  }
+  return sum;
+}
+
+// The entries of the cube and the grey ramp nearest to the PC's colours.
+// The first sixteen are not among them: users retune those.
+constexpr std::array<TermColour, 16> Nearest256 = [] {
+  std::array<TermColour, 16> nearest{};
+  for (std::size_t pc = 0; pc < nearest.size(); ++pc) {
+    int best = CubeStart;
+    for (int index = CubeStart + 1; index < Palette256; ++index)
+      if (Distance(Entry256(index), PcColours[pc]) < Distance(Entry256(best), PcColours[pc]))
+        best = index;
+    nearest[pc] = static_cast<TermColour>(best);
+  }
+  return nearest;
+}();
+
+bool IsDirect(TermColour colour) {
+  return colour != DefaultColour && (colour & DirectColour) != 0;
+}
+
+// Every PC colour has a colour of its own, foreground and background.
+bool FullPalette(const TermCaps& caps) {
+  return caps.direct || caps.colours >= 2 * Colours;
+}
+
+// A PC colour as the terminal is told it: by value where it takes that,
+// else the nearest of 256, else ANSI's.
+TermColour Shade(int pc, const TermCaps& caps) {
+  if (caps.direct) return DirectColour | PcColours[static_cast<std::size_t>(pc & 15)];
+  if (caps.colours >= Palette256) return Nearest256[static_cast<std::size_t>(pc & 15)];
+  return Ansi(pc);
 }
 
 bool IsBlank(const Look& look) {
@@ -104,8 +167,8 @@ Look MonochromeLook(const Cell& cell, const TermCaps& caps) {
 
 Look BlockLook(int colour, const TermCaps& caps) {
   Look look;
-  if (colour < Colours || caps.colours >= 2 * Colours) {
-    look.bg = Ansi(colour);
+  if (colour < Colours || FullPalette(caps)) {
+    look.bg = Shade(colour, caps);
     return look;
   }
   // A bright colour where backgrounds are dark: the glyph in the bright
@@ -125,10 +188,10 @@ Look RawLookOf(const Cell& cell, const TermCaps& caps) {
   if (static_cast<unsigned char>(cell.ch) == static_cast<unsigned char>(FullBlock))
     return BlockLook(fg, caps);
   Look look = GlyphLook(static_cast<unsigned char>(cell.ch), caps);
-  look.bg = Ansi(bg);
+  look.bg = Shade(bg, caps);
   if (fg == Black && bg == Black) look.glyph = U' ';  // black on black shows nothing
-  if (caps.colours >= 2 * Colours) {
-    look.fg = Ansi(fg);
+  if (FullPalette(caps)) {
+    look.fg = Shade(fg, caps);
     return look;
   }
   // Eight colours: a bright foreground comes as bold, and dark grey on
@@ -227,11 +290,22 @@ std::string MergedSgr(const std::string& text) {
   return out;
 }
 
-std::string ColourString(const TermCaps& caps, bool foreground, int colour) {
+std::string ColourString(const TermCaps& caps, bool foreground, TermColour colour) {
+  // By value in the form every terminal that takes it knows: terminfo's own
+  // strings for it differ, and some send the lowest values as ANSI numbers.
+  if (IsDirect(colour)) {
+    std::string text = foreground ? "\x1b[38;2" : "\x1b[48;2";
+    for (int shift : {16, 8, 0}) {
+      text += ';';
+      text += std::to_string((colour >> shift) & 0xff);
+    }
+    return text + 'm';
+  }
   const std::string& ansi = foreground ? caps.setaf : caps.setab;
-  if (!ansi.empty()) return ExpandCap(ansi, colour);
+  if (!ansi.empty()) return ExpandCap(ansi, static_cast<int>(colour));
   // setf and setb count in the PC's order, which the same swap gives back.
-  return ExpandCap(foreground ? caps.setf : caps.setb, Ansi(colour));
+  return ExpandCap(foreground ? caps.setf : caps.setb,
+                   static_cast<int>(Ansi(static_cast<int>(colour))));
 }
 
 // Makes the pen right for `want`; the foreground only counts where it shows.
@@ -511,13 +585,21 @@ void ClearAll(Canvas& canvas, const TermCaps& caps, const Look& look) {
 
 // The blank that most of the target's cells are.
 Look CommonBlank(const std::vector<Look>& target) {
-  std::array<int, 256> counts{};
-  for (const Look& look : target)
-    if (IsBlank(look)) ++counts[look.bg];
+  std::vector<std::pair<TermColour, int>> counts;
+  for (const Look& look : target) {
+    if (!IsBlank(look)) continue;
+    auto found = std::find_if(counts.begin(), counts.end(),
+                              [&look](const auto& count) { return count.first == look.bg; });
+    if (found == counts.end())
+      counts.emplace_back(look.bg, 1);
+    else
+      ++found->second;
+  }
   Look blank;
   blank.fg = 0;
-  blank.bg =
-      static_cast<std::uint8_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+  auto most = std::max_element(counts.begin(), counts.end(),
+                               [](const auto& a, const auto& b) { return a.second < b.second; });
+  if (most != counts.end()) blank.bg = most->first;
   return blank;
 }
 
@@ -528,6 +610,19 @@ void WriteRows(Canvas& canvas, const TermCaps& caps, const std::vector<Look>& ta
 }
 
 }  // namespace
+
+void FollowColourWishes(TermCaps& caps, const char* colourTerm, const char* noColour) {
+  if (noColour != nullptr) {
+    caps.colours = 0;
+    caps.direct = false;
+    return;
+  }
+  std::string_view wish = colourTerm ? colourTerm : "";
+  if (wish == "truecolor" || wish == "24bit") caps.direct = true;
+  // Colours by value extend ANSI's colour sequences: a terminal without
+  // those takes none.
+  if (caps.colours < Colours || caps.setaf.empty()) caps.direct = false;
+}
 
 Look LookOf(const Cell& cell, const TermCaps& caps) {
   return Normalised(RawLookOf(cell, caps));

@@ -21,9 +21,10 @@ struct TermCaps {
   std::string setaf, setab, setf, setb;
   std::string cr, el, clear, sgr0, bold, dim, rev, smacs, rmacs, acsc;
   std::string smcup, rmcup, enacs, cnorm;
-  bool bce = false;   // erasing fills with the current background colour
-  bool am = false;    // writing the last column moves to the next row
-  bool xenl = false;  // ... only with the next character
+  bool bce = false;     // erasing fills with the current background colour
+  bool direct = false;  // colours may be given by their red, green and blue
+  bool am = false;      // writing the last column moves to the next row
+  bool xenl = false;    // ... only with the next character
   int colours = 0;
   int rowCount = 24, columnCount = 80;  // the size terminfo or LINES and COLUMNS give
   bool utf8 = false;                    // characters are sent in UTF-8
@@ -32,20 +33,29 @@ struct TermCaps {
 // Reads the terminfo entry of `term` (of $TERM when empty), its size taken
 // from `fd`, the environment or the entry; nullopt when there is no entry.
 std::optional<TermCaps> ReadTermCaps(const std::string& term, bool utf8, int fd);
+// What the user's environment adds: `noColour` (NO_COLOR's value, set to
+// anything or null) asks for no colour at all, and `colourTerm` (COLORTERM's)
+// of truecolor or 24bit says that a terminal with colours takes them by
+// value.
+void FollowColourWishes(TermCaps& caps, const char* colourTerm, const char* noColour);
 // A parameterised capability with its parameters filled in; empty when the
 // terminal lacks it.
 std::string ExpandCap(const std::string& cap, int first, int second = 0);
 
-// The terminal's colour numbers: 0 to 7 as ANSI orders them, 8 to 15 their
-// bright forms; DefaultColour is the terminal's own.
-inline constexpr std::uint8_t DefaultColour = 0xff;
+// A colour as the terminal is told it: by its own number, 0 to 7 as ANSI
+// orders them, 8 to 15 their bright forms and from 16 the 256-colour cube
+// and grey ramp; or by value, DirectColour with the red, green and blue
+// below it. DefaultColour is the terminal's own.
+using TermColour = std::uint32_t;
+inline constexpr TermColour DirectColour = 0x1000000;
+inline constexpr TermColour DefaultColour = 0xffffffff;
 enum LookAttribute : std::uint8_t { Bold = 1, Dim = 2, Reverse = 4, Acs = 8 };
 
 // One cell as the terminal shows it, with what a person cannot see left
 // out: a blank has no foreground colour and no weight.
 struct Look {
   char32_t glyph = U' ';  // Unicode; with Acs a character of the line-drawing set
-  std::uint8_t fg = DefaultColour, bg = DefaultColour;
+  TermColour fg = DefaultColour, bg = DefaultColour;
   std::uint8_t attributes = 0;
   friend bool operator==(const Look&, const Look&) = default;
 };

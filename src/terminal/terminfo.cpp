@@ -61,6 +61,9 @@ std::optional<TermCaps> ReadTermCaps(const std::string& term, bool utf8, int fd)
   caps.am = tigetflag(const_cast<char*>("am")) > 0;
   caps.xenl = tigetflag(const_cast<char*>("xenl")) > 0;
   caps.colours = std::max(0, tigetnum(const_cast<char*>("colors")));
+  // Direct colour is told by a flag, or by a number of bits a colour.
+  caps.direct = tigetflag(const_cast<char*>("RGB")) > 0 || tigetnum(const_cast<char*>("RGB")) > 0 ||
+                tigetflag(const_cast<char*>("Tc")) > 0;
   caps.rowCount = std::max(1, tigetnum(const_cast<char*>("lines")));
   caps.columnCount = std::max(1, tigetnum(const_cast<char*>("cols")));
   caps.utf8 = utf8;

@@ -254,6 +254,7 @@ bool TtyTerminal::Open(std::string& error) {
     error = "qthgrids: cannot use terminal type " + QuotedText(term_, MostTermCharactersShown);
     return false;
   }
+  FollowColourWishes(*caps, std::getenv("COLORTERM"), std::getenv("NO_COLOR"));
   // Without cursor addressing no screen can be drawn, only a blank one.
   if (caps->cup.empty()) {
     error = "qthgrids: terminal type " + QuotedText(term_, MostTermCharactersShown) +

@@ -206,16 +206,40 @@ e2e_text() {
 
 # Every cell of the pane as "ROW<tab>COL<tab>FG<tab>BG<tab>CHAR", following
 # the SGR escapes from the top (tmux carries colours over from one row to
-# the next) and turning the terminal's colour numbers back into PC ones;
-# "d" is the terminal's default colour. A row that ends early is blank in
-# the colours left set.
+# the next) and turning the terminal's colours back into PC ones: ANSI's
+# sixteen by number, the 256-colour entries and colours given by value as
+# the nearest of the PC's; "d" is the terminal's default colour. A row that
+# ends early is blank in the colours left set.
 e2e_cells() {
   local width
   width=$(e2e_tmux display-message -p -t e2e '#{pane_width}')
   e2e_screen_escapes | perl -CS -e '
     my $width = $ARGV[0];
     my @pc = (0, 4, 2, 6, 1, 5, 3, 7);
-    sub pc { my $c = shift; return $c < 8 ? $pc[$c] : $pc[$c - 8] + 8; }
+    my @rgb = (0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
+               0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff);
+    sub nearest {
+      my ($r, $g, $b) = @_;
+      my ($best, $least) = (0, 1e9);
+      for my $i (0 .. 15) {
+        my $c = $rgb[$i];
+        my $d = (($c >> 16) - $r) ** 2 + ((($c >> 8) & 255) - $g) ** 2 + (($c & 255) - $b) ** 2;
+        ($best, $least) = ($i, $d) if $d < $least;
+      }
+      return $best;
+    }
+    sub entry {
+      my $c = shift;
+      if ($c >= 232) { my $v = 8 + 10 * ($c - 232); return ($v, $v, $v); }
+      my @level = (0, 95, 135, 175, 215, 255);
+      $c -= 16;
+      return ($level[int($c / 36)], $level[int($c / 6) % 6], $level[$c % 6]);
+    }
+    sub pc {
+      my $c = shift;
+      return nearest(@$c) if ref $c;
+      return $c < 8 ? $pc[$c] : $c < 16 ? $pc[$c - 8] + 8 : nearest(entry($c));
+    }
     my ($fg, $bg, $bold) = ("d", "d", 0);
     sub sgr {
         my @p = split /;/, ($_[0] eq "" ? "0" : $_[0]);
@@ -234,10 +258,14 @@ e2e_cells() {
             shift @p; my $c = shift @p;
             if ($v == 38) { $fg = $c; } else { $bg = $c; }
           }
+          elsif (($v == 38 || $v == 48) && @p >= 4 && $p[0] == 2) {
+            shift @p; my $c = [splice @p, 0, 3];
+            if ($v == 38) { $fg = $c; } else { $bg = $c; }
+          }
         }
     }
     sub colours {
-      my $f = $fg eq "d" ? "d" : pc($fg + (($bold && $fg < 8) ? 8 : 0));
+      my $f = $fg eq "d" ? "d" : pc((!ref $fg && $bold && $fg < 8) ? $fg + 8 : $fg);
       my $b = $bg eq "d" ? "d" : pc($bg);
       return "$f\t$b";
     }

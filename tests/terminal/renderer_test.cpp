@@ -24,16 +24,27 @@
 namespace qth {
 
 void PrintTo(const Look& look, std::ostream* os) {
-  *os << "U+" << std::hex << static_cast<std::uint32_t>(look.glyph) << std::dec << " "
-      << int(look.fg) << "/" << int(look.bg) << " attributes " << int(look.attributes);
+  *os << "U+" << std::hex << static_cast<std::uint32_t>(look.glyph) << " " << look.fg << "/"
+      << look.bg << std::dec << " attributes " << int(look.attributes);
 }
 
 namespace {
 
-TermCaps CapsFor(const std::string& term, bool utf8) {
+// What the environment may say of colour beside the entry: COLORTERM,
+// NO_COLOR, and a number of colours in place of the entry's.
+struct ColourWishes {
+  const char* colourTerm = nullptr;
+  const char* noColour = nullptr;
+  int colours = 0;
+};
+
+TermCaps CapsFor(const std::string& term, bool utf8, const ColourWishes& wishes = {}) {
   std::optional<TermCaps> caps = ReadTermCaps(term, utf8, -1);
   EXPECT_TRUE(caps.has_value()) << "no terminfo entry for " << term;
-  return caps.value_or(TermCaps{});
+  TermCaps found = caps.value_or(TermCaps{});
+  if (wishes.colours != 0) found.colours = wishes.colours;
+  FollowColourWishes(found, wishes.colourTerm, wishes.noColour);
+  return found;
 }
 
 // A terminal that knows the sequences the terminfo entries here use for
@@ -68,7 +79,8 @@ class Emulator {
  private:
   struct Cell {
     char32_t glyph = U' ';
-    std::uint8_t fg = DefaultColour, bg = DefaultColour, attributes = 0;
+    TermColour fg = DefaultColour, bg = DefaultColour;
+    std::uint8_t attributes = 0;
   };
 
   std::size_t Index(int row, int column) const {
@@ -217,15 +229,21 @@ class Emulator {
       if (v == 1) pen_.attributes |= Bold;
       if (v == 2) pen_.attributes |= Dim;
       if (v == 7) pen_.attributes |= Reverse;
-      if (v >= 30 && v <= 37) pen_.fg = static_cast<std::uint8_t>(v - 30);
-      if (v >= 90 && v <= 97) pen_.fg = static_cast<std::uint8_t>(v - 90 + 8);
-      if (v >= 40 && v <= 47) pen_.bg = static_cast<std::uint8_t>(v - 40);
-      if (v >= 100 && v <= 107) pen_.bg = static_cast<std::uint8_t>(v - 100 + 8);
+      if (v >= 30 && v <= 37) pen_.fg = static_cast<TermColour>(v - 30);
+      if (v >= 90 && v <= 97) pen_.fg = static_cast<TermColour>(v - 90 + 8);
+      if (v >= 40 && v <= 47) pen_.bg = static_cast<TermColour>(v - 40);
+      if (v >= 100 && v <= 107) pen_.bg = static_cast<TermColour>(v - 100 + 8);
       if (v == 39) pen_.fg = DefaultColour;
       if (v == 49) pen_.bg = DefaultColour;
       if ((v == 38 || v == 48) && k + 2 < p.size() && p[k + 1] == 5) {
-        (v == 38 ? pen_.fg : pen_.bg) = static_cast<std::uint8_t>(p[k + 2]);
+        (v == 38 ? pen_.fg : pen_.bg) = static_cast<TermColour>(p[k + 2]);
         k += 2;
+      }
+      if ((v == 38 || v == 48) && k + 4 < p.size() && p[k + 1] == 2) {
+        (v == 38 ? pen_.fg : pen_.bg) = DirectColour | static_cast<TermColour>(p[k + 2]) << 16 |
+                                        static_cast<TermColour>(p[k + 3]) << 8 |
+                                        static_cast<TermColour>(p[k + 4]);
+        k += 4;
       }
     }
   }
@@ -278,6 +296,7 @@ struct Kind {
   const char* term;
   bool utf8;
   int rows, columns;
+  ColourWishes wishes{};
 };
 
 // A terminal that wraps as soon as its last column is written scrolls when
@@ -293,7 +312,7 @@ class RendererOnTerminal : public ::testing::TestWithParam<Kind> {};
 // and the cursor ends where it is sent.
 TEST_P(RendererOnTerminal, ShowsEveryFrameOfASession) {
   const Kind kind = GetParam();
-  const TermCaps caps = CapsFor(kind.term, kind.utf8);
+  const TermCaps caps = CapsFor(kind.term, kind.utf8, kind.wishes);
   Renderer renderer(caps);
   renderer.Resize(kind.rows, kind.columns);
   Emulator terminal(caps, kind.rows, kind.columns);
@@ -329,10 +348,18 @@ INSTANTIATE_TEST_SUITE_P(
                       Kind{"screen", false, 24, 80}, Kind{"linux", true, 25, 80},
                       Kind{"linux", false, 30, 100}, Kind{"xterm", true, 25, 80},
                       Kind{"rxvt", true, 25, 80}, Kind{"ansi", true, 25, 80},
-                      Kind{"vt100", true, 25, 80}),
+                      Kind{"vt100", true, 25, 80},
+                      Kind{"xterm-256color", true, 25, 80, {"truecolor"}},
+                      Kind{"tmux-256color", true, 30, 100, {"24bit"}},
+                      Kind{"xterm-256color", true, 25, 80, {nullptr, "", 16}},
+                      Kind{"xterm-256color", true, 30, 100, {nullptr, nullptr, 16}}),
     [](const auto& info) {
+      const ColourWishes& wishes = info.param.wishes;
       std::string name = std::string(info.param.term) + (info.param.utf8 ? "_utf8_" : "_ascii_") +
                          std::to_string(info.param.columns) + "x" + std::to_string(info.param.rows);
+      if (wishes.colourTerm) name += std::string("_") + wishes.colourTerm;
+      if (wishes.noColour) name += "_no_colour";
+      if (wishes.colours) name += "_" + std::to_string(wishes.colours) + "_colours";
       for (char& ch : name)
         if (ch == '-') ch = '_';
       return name;
@@ -442,14 +469,55 @@ struct LookCase {
   bool utf8;
   Cell cell;
   Look look;
+  ColourWishes wishes{};
 };
 
+// The PC's colours on a terminal of 256: the nearest entries of its cube
+// and grey ramp.
+constexpr TermColour Black256 = 16, Blue256 = 19, Brown256 = 130, LightGrey256 = 248,
+                     DarkGrey256 = 240, Yellow256 = 227;
+
 TEST(LookOf, ShowsEachCellAsAPersonWouldSeeIt) {
+  const ColourWishes truecolor{"truecolor"}, sixteen{nullptr, nullptr, 16};
   const LookCase cases[] = {
       {"a block: a blank on its colour", "xterm-256color", true, Of(FullBlock, Brown, Blue),
-       Look{U' ', 0, 3, 0}},
+       Look{U' ', 0, Brown256, 0}},
+      {"yellow on brown with 256 colours", "xterm-256color", true, Of('A', Yellow, Brown),
+       Look{U'A', Yellow256, Brown256, 0}},
+      {"the greys from the ramp", "xterm-256color", true, Of('A', DarkGrey, White),
+       Look{U'A', DarkGrey256, LightGrey256, 0}},
+      {"direct colour: the PC's own values", "xterm-256color", true, Of('A', Yellow, Brown),
+       Look{U'A', DirectColour | 0xffff55, DirectColour | 0xaa5500, 0}, truecolor},
+      {"24bit says the same",
+       "screen",
+       true,
+       Of(FullBlock, Blue, Blue),
+       Look{U' ', 0, DirectColour | 0x0000aa, 0},
+       {"24bit"}},
+      {"a COLORTERM of another value: 256 colours",
+       "xterm-256color",
+       true,
+       Of(FullBlock, Blue, Blue),
+       Look{U' ', 0, Blue256, 0},
+       {"yes"}},
+      {"no colours by value where there are none at all", "vt100", true, Of(FullBlock, Brown, Blue),
+       Look{U' ', DefaultColour, DefaultColour, Reverse}, truecolor},
+      {"NO_COLOR set, if only to nothing: no colour",
+       "xterm-256color",
+       true,
+       Of(FullBlock, Brown, Blue),
+       Look{U' ', DefaultColour, DefaultColour, Reverse},
+       {nullptr, ""}},
+      {"NO_COLOR over COLORTERM",
+       "xterm-256color",
+       true,
+       Of('A', Yellow, Brown),
+       Look{U'A', DefaultColour, DefaultColour, 0},
+       {"truecolor", "1"}},
       {"a bright block with sixteen colours", "xterm-256color", true, Of(FullBlock, Yellow, Blue),
-       Look{U' ', 0, 11, 0}},
+       Look{U' ', 0, 11, 0}, sixteen},
+      {"yellow on brown with sixteen: ANSI's numbers", "xterm-256color", true,
+       Of('A', Yellow, Brown), Look{U'A', 11, 3, 0}, sixteen},
       {"a bright block with eight: the glyph on its dark twin", "linux", true,
        Of(FullBlock, Yellow, Blue), Look{0x2588, 3, 3, Bold}},
       {"the same without UTF-8: the dark twin alone", "linux", false, Of(FullBlock, Yellow, Blue),
@@ -459,27 +527,27 @@ TEST(LookOf, ShowsEachCellAsAPersonWouldSeeIt) {
       {"yellow with eight colours: bold brown", "screen", true, Of('A', Yellow, Brown),
        Look{U'A', 3, 3, Bold}},
       {"black on black: nothing", "xterm-256color", true, Of('A', Black, Black),
-       Look{U' ', 0, 0, 0}},
+       Look{U' ', 0, Black256, 0}},
       {"dark grey on black with eight colours: white dimmed", "linux", true,
        Of('A', DarkGrey, Black), Look{U'A', 7, 0, Dim}},
       {"the same where the terminal cannot dim: plain white", "rxvt", true,
        Of('A', DarkGrey, Black), Look{U'A', 7, 0, 0}},
       {"the same on ansi", "ansi", true, Of('A', DarkGrey, Black), Look{U'A', 7, 0, 0}},
       {"a blank: no foreground", "xterm-256color", true, Of(' ', Yellow, Blue),
-       Look{U' ', 0, 4, 0}},
-      {"a line in UTF-8", "xterm-256color", true, Of(static_cast<char>(196), White, Blue),
+       Look{U' ', 0, Blue256, 0}},
+      {"a line in UTF-8", "xterm", true, Of(static_cast<char>(196), White, Blue),
        Look{0x2500, 7, 4, 0}},
-      {"a line without: the line-drawing set", "xterm-256color", false,
+      {"a line without: the line-drawing set", "xterm", false,
        Of(static_cast<char>(196), White, Blue), Look{U'q', 7, 4, Acs}},
-      {"a character the locale lacks", "xterm-256color", false,
-       Of(static_cast<char>(130), White, Blue), Look{U'?', 7, 4, 0}},
+      {"a character the locale lacks", "xterm", false, Of(static_cast<char>(130), White, Blue),
+       Look{U'?', 7, 4, 0}},
   };
   // The cases without UTF-8 are those of the plain C locale, whatever an
   // earlier test in this process set up.
   const std::string locale = std::setlocale(LC_CTYPE, nullptr);
   std::setlocale(LC_CTYPE, "C");
   for (const LookCase& c : cases) {
-    Look look = LookOf(c.cell, CapsFor(c.term, c.utf8));
+    Look look = LookOf(c.cell, CapsFor(c.term, c.utf8, c.wishes));
     EXPECT_EQ(look, c.look) << c.what;
   }
   std::setlocale(LC_CTYPE, locale.c_str());
