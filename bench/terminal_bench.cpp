@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shell.h"
 #include "terminal.h"
@@ -55,93 +56,102 @@ BENCHMARK(BM_DecodeKeys);
 struct TermGoal {
   const char* term;
   std::size_t menuBytes;
+  std::size_t returnBytes;
 };
-constexpr TermGoal Goals[] = {
-    {"xterm-256color", 1600}, {"linux", 1600}, {"tmux-256color", 4400}, {"screen", 4400}};
+constexpr TermGoal Goals[] = {{"xterm-256color", 1200, 1200},
+                              {"linux", 1200, 1200},
+                              {"tmux-256color", 2800, 1700},
+                              {"screen", 2800, 1700}};
 constexpr std::size_t DigitGoal = 1;
 // A serial line at 9600 baud with one start and one stop bit carries 960
 // bytes a second.
 constexpr double BytesPerSecondAt9600Baud = 960;
 
-// The adapter as the program sees it, but stopped when the program waits
-// for a key that will not come: every key typed, the screen complete.
-class UntilIdle : public qth::Terminal {
+// The adapter as the program sees it, with a typist who types the next key
+// only once the program waits for one, as a person answers what the screen
+// shows, and who notes how many bytes had been sent by then. With no key
+// left the program is stopped.
+class Typist : public qth::Terminal {
  public:
-  UntilIdle(qth::Terminal& inner, int outputFd) : inner_(inner), outputFd_(outputFd) {}
-  void TakeKeys(std::deque<qth::KeyEvent>& into) override {
-    inner_.TakeKeys(held_);
-    for (auto& key : held_) into.push_back(std::move(key));
-    held_.clear();
-  }
+  Typist(qth::Terminal& inner, int keyboardFd, int outputFd, std::string keys)
+      : inner_(inner), keyboardFd_(keyboardFd), outputFd_(outputFd), keys_(std::move(keys)) {}
+  void TakeKeys(std::deque<qth::KeyEvent>& into) override { inner_.TakeKeys(into); }
   void Wait(std::optional<qth::Millis> deadline) override {
     if (deadline) return inner_.Wait(deadline);
-    // A moment for the keys still on their way, and for the cursor.
+    // A moment for the screen to go out and the cursor to settle.
     inner_.Wait(inner_.Now() + qth::Millis{5});
-    inner_.TakeKeys(held_);
-    if (!held_.empty()) return;
-    sent_ = static_cast<std::size_t>(lseek(outputFd_, 0, SEEK_END));
-    throw qth::ProgramExit{0};
+    marks_.push_back(static_cast<std::size_t>(lseek(outputFd_, 0, SEEK_END)));
+    if (typed_ == keys_.size()) throw qth::ProgramExit{0};
+    [[maybe_unused]] auto written = write(keyboardFd_, &keys_[typed_++], 1);
   }
   qth::Millis Now() override { return inner_.Now(); }
   void Present(const qth::ScreenModel& screen, int row, int column) override {
     inner_.Present(screen, row, column);
   }
   void Bell() override { inner_.Bell(); }
-  std::size_t Sent() const { return sent_; }
+  // The bytes sent by each wait for a key: the first menu's, then after
+  // each key typed.
+  const std::vector<std::size_t>& Marks() const { return marks_; }
 
  private:
   qth::Terminal& inner_;
-  int outputFd_;
-  std::deque<qth::KeyEvent> held_;
-  std::size_t sent_ = 0;
+  int keyboardFd_, outputFd_;
+  std::string keys_;
+  std::size_t typed_ = 0;
+  std::vector<std::size_t> marks_;
 };
 
-// Runs the program on a terminal of type `term` and 80x25 whose keyboard
-// has sent `keys`; returns the bytes sent until the program waits for more.
-std::size_t BytesSentFor(const std::string& keys, const char* term = "xterm-256color") {
+// Runs the program on a terminal of type `term` and 80x25, `keys` typed one
+// at a time; returns the bytes sent by each wait for a key.
+std::vector<std::size_t> BytesSentFor(const std::string& keys,
+                                      const char* term = "xterm-256color") {
   setenv("LC_ALL", "C.UTF-8", 1);
   setenv("LINES", "25", 1);
   setenv("COLUMNS", "80", 1);
+  // The terminal's own palette, whatever the environment of the run says.
+  unsetenv("COLORTERM");
+  unsetenv("NO_COLOR");
   int input[2];
-  if (pipe(input) != 0) return 0;
-  [[maybe_unused]] auto written = write(input[1], keys.data(), keys.size());
+  if (pipe(input) != 0) return {};
   int output = memfd_create("terminal", 0);
-  std::size_t sent = 0;
+  std::vector<std::size_t> marks;
   {
     std::string error;
     auto terminal = qth::MakeTtyTerminalOn(input[0], output, term, error);
     if (terminal) {
-      UntilIdle idle(*terminal, output);
-      qth::Console console(idle);
+      Typist typist(*terminal, input[1], output, keys);
+      qth::Console console(typist);
       auto home = std::filesystem::temp_directory_path() /
                   ("qthgrids-bench-" + std::to_string(getpid()) + ".dat");
       qth::RunProgram(console, home);
       std::filesystem::remove(home);
-      sent = idle.Sent();
+      marks = typist.Marks();
     }
   }
   close(output);
   close(input[0]);
   close(input[1]);
-  return sent;
+  return marks;
 }
 
 // Bytes for `keys`, typed once `before` has been typed.
 std::size_t BytesFor(const std::string& keys, const std::string& before, const char* term) {
-  return BytesSentFor(before + keys, term) - BytesSentFor(before, term);
+  std::vector<std::size_t> marks = BytesSentFor(before + keys, term);
+  if (marks.size() != before.size() + keys.size() + 1) return 0;
+  return marks.back() - marks[before.size()];
 }
 
 void ReportAgainstGoal(benchmark::State& state, std::size_t bytes, std::size_t goal) {
   state.counters["bytes"] = static_cast<double>(bytes);
   state.counters["goal"] = static_cast<double>(goal);
-  if (bytes > goal) state.SkipWithError("more bytes than the goal");
+  if (bytes == 0 || bytes > goal) state.SkipWithError("no bytes, or more than the goal");
 }
 
 // The first complete menu, from the terminal's set-up to the cursor
 // waiting for an option, and what it takes at 9600 baud.
 void FirstMenuBytes(benchmark::State& state, const TermGoal& goal) {
   std::size_t bytes = 0;
-  for (auto _ : state) bytes = BytesSentFor("", goal.term);
+  for (auto _ : state) bytes = BytesSentFor("", goal.term).at(0);
   state.counters["seconds_at_9600_baud"] = static_cast<double>(bytes) / BytesPerSecondAt9600Baud;
   ReportAgainstGoal(state, bytes, goal.menuBytes);
 }
@@ -151,7 +161,7 @@ void FirstMenuBytes(benchmark::State& state, const TermGoal& goal) {
 void MenuReturnBytes(benchmark::State& state, const TermGoal& goal, const std::string& before) {
   std::size_t bytes = 0;
   for (auto _ : state) bytes = BytesFor("x", before, goal.term);
-  ReportAgainstGoal(state, bytes, goal.menuBytes);
+  ReportAgainstGoal(state, bytes, goal.returnBytes);
 }
 
 // A digit in option 1's degrees field: one byte, with the field's colours

@@ -395,9 +395,9 @@ bool ErasingGives(const TermCaps& caps, const Look& look) {
 // `count` cells of one look from the cursor, as literal characters, a
 // repeat, or an erase that leaves the cursor where it was.
 void PutRun(Canvas& canvas, const TermCaps& caps, int row, int count, const Look& look,
-            bool moreFollows) {
+            const Look& pen, bool moreFollows) {
   int column = canvas.column;
-  SetPen(canvas, caps, look, !IsBlank(look));
+  SetPen(canvas, caps, pen, !IsBlank(pen) || pen.fg != look.fg);
   std::string glyph = GlyphBytes(look, caps);
   std::string literal;
   for (int i = 0; i < count; ++i) literal += glyph;
@@ -422,6 +422,19 @@ void PutRun(Canvas& canvas, const TermCaps& caps, int row, int count, const Look
   if (!erased) Advance(canvas, count);
 }
 
+// The pen for a run of `look`: blanks just before text on the same
+// background take the text's colour and weight already, so that one colour
+// sequence serves both.
+Look PenFor(const Look& look, const Look* next) {
+  if (!next || !IsBlank(look) || IsBlank(*next) || next->bg != look.bg ||
+      (next->attributes & Reverse) != 0)
+    return look;
+  Look pen = look;
+  pen.fg = next->fg;
+  pen.attributes = next->attributes & ~Acs;
+  return pen;
+}
+
 // Overwrites the cells from the cursor to `last` with the target.
 void PutCells(Canvas& canvas, const TermCaps& caps, int row, int last, const Look* target,
               bool moreFollows) {
@@ -429,7 +442,9 @@ void PutCells(Canvas& canvas, const TermCaps& caps, int row, int last, const Loo
     int column = canvas.column;
     int end = column;
     while (end < last && target[end] == target[column - 1]) ++end;
-    PutRun(canvas, caps, row, end - column + 1, target[column - 1], moreFollows || end < last);
+    const Look& look = target[column - 1];
+    PutRun(canvas, caps, row, end - column + 1, look,
+           PenFor(look, end < last ? &target[end] : nullptr), moreFollows || end < last);
     if (canvas.column == column && end >= column + 1) {
       if (end >= last) return;
       MoveTo(canvas, caps, row, end + 1);
@@ -633,6 +648,8 @@ Renderer::Renderer(TermCaps caps) : caps_(std::move(caps)) {
 }
 
 void Renderer::Resize(int rows, int columns) {
+  momentStart_.reset();
+  steps_.clear();
   canvas_ = Canvas{};
   canvas_.windowRows = std::max(rows, 1);
   canvas_.windowColumns = std::max(columns, 1);
@@ -644,6 +661,30 @@ void Renderer::Resize(int rows, int columns) {
 }
 
 std::string Renderer::Draw(const ScreenModel& model) {
+  Step(model);
+  return Finish();
+}
+
+void Renderer::Step(const ScreenModel& model) {
+  if (!momentStart_) momentStart_ = canvas_;
+  steps_ += DrawNow(model);
+  momentFrame_ = model;
+}
+
+std::string Renderer::Finish() {
+  if (!momentStart_) return {};
+  Canvas afterSteps = std::move(canvas_);
+  canvas_ = std::move(*momentStart_);
+  momentStart_.reset();
+  std::string steps = std::move(steps_);
+  steps_.clear();
+  std::string frame = DrawNow(momentFrame_);
+  if (frame.size() < steps.size()) return frame;
+  canvas_ = std::move(afterSteps);
+  return steps;
+}
+
+std::string Renderer::DrawNow(const ScreenModel& model) {
   const Look outside = Outside(caps_);
   std::vector<Look> target(canvas_.cells.size(), outside);
   int columns = std::min(canvas_.columns, ScreenColumns);
@@ -679,7 +720,8 @@ std::string Renderer::Draw(const ScreenModel& model) {
 }
 
 std::string Renderer::Settle(const ScreenModel& model, int row, int column) {
-  canvas_.out.clear();
+  std::string moment = Finish();
+  canvas_.out = std::move(moment);
   row = std::clamp(row, 1, canvas_.windowRows);
   column = std::clamp(column, 1, std::min(canvas_.windowColumns, ScreenColumns));
   MoveTo(canvas_, caps_, row, column);

@@ -76,11 +76,17 @@ class Renderer {
   // The bytes that make the terminal show `model` in its top left corner,
   // and beyond it blanks as erasing with a black pen leaves them (black
   // where erasing keeps the pen's colour, the terminal's own elsewhere).
-  // Afterwards the cursor stands anywhere.
+  // Afterwards the cursor stands anywhere. Ends any moment begun.
   std::string Draw(const ScreenModel& model);
-  // The bytes that put the cursor at (row, column) with the colours of the
-  // model's cell there ready, for the key that will most likely be echoed
-  // there.
+  // A step of a moment: the steps a program draws between two moments a
+  // person can see (a pause, a wait for a key) are held, and Finish gives
+  // the bytes for all of them, or those of the frame they end in drawn at
+  // once, whichever are fewer.
+  void Step(const ScreenModel& model);
+  std::string Finish();
+  // The bytes that end any moment begun and put the cursor at (row,
+  // column) with the colours of the model's cell there ready, for the key
+  // that will most likely be echoed there.
   std::string Settle(const ScreenModel& model, int row, int column);
 
   // What the terminal shows and where its cursor and pen stand. Only the
@@ -101,8 +107,15 @@ class Renderer {
   };
 
  private:
+  std::string DrawNow(const ScreenModel& model);
+
   TermCaps caps_;
   Canvas canvas_;
+  // The moment begun: what the terminal showed before its first step, the
+  // bytes of its steps and the frame it has come to.
+  std::optional<Canvas> momentStart_;
+  std::string steps_;
+  ScreenModel momentFrame_;
 };
 
 }  // namespace qth

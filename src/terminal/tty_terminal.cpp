@@ -595,7 +595,10 @@ void TtyTerminal::TakeKeys(std::deque<KeyEvent>& into) {
   keys_.erase(esc);
 }
 
+// A wait is when a person sees the screen: whatever was drawn since the
+// last one goes out now, a band of the exit sweep before its pause.
 void TtyTerminal::Wait(std::optional<Millis> deadline) {
+  WriteRaw(renderer_->Finish());
   for (;;) {
     ServeSignals();
     ReadInput();
@@ -617,8 +620,9 @@ void TtyTerminal::Wait(std::optional<Millis> deadline) {
   }
 }
 
-// Every step goes out as it is drawn: a step of the exit sweep, or a field
-// that a key has changed, is on the screen before the program goes on.
+// A step is held until the program waits or rings: between those moments
+// nobody sees it, and the steps of one moment may cost more than the frame
+// they end in.
 void TtyTerminal::Present(const ScreenModel& screen, int cursorRow, int cursorColumn) {
   ServeSignals();
   model_ = screen;
@@ -629,11 +633,14 @@ void TtyTerminal::Present(const ScreenModel& screen, int cursorRow, int cursorCo
     return;
   }
   showingMessage_ = false;
-  WriteRaw(renderer_->Draw(model_));
+  renderer_->Step(model_);
 }
 
+// The bell is heard with what was drawn before it.
 void TtyTerminal::Bell() {
-  WriteRaw("\a");
+  std::string bytes = renderer_->Finish();
+  bytes += '\a';
+  WriteRaw(bytes);
 }
 
 // After a resize nothing on the screen is known: all of it is drawn again.

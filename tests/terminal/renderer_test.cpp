@@ -258,21 +258,64 @@ class Emulator {
   char32_t last_ = U' ';
 };
 
-// Every screen the program shows in a session: the menu, a refused key,
-// the three information pages, option 3 to a distance result, the menu
-// again and the exit sweep.
-const std::vector<ScreenModel>& SessionFrames() {
-  static const std::vector<ScreenModel> frames = [] {
+// The scripted terminal, with the screens it is shown parted into moments:
+// those drawn between two waits or bells, when a person sees the last.
+class MomentRecorder : public Terminal {
+ public:
+  explicit MomentRecorder(ScriptedTerminal& inner) : inner_(inner) {}
+  void TakeKeys(std::deque<KeyEvent>& into) override { inner_.TakeKeys(into); }
+  void Wait(std::optional<Millis> deadline) override {
+    EndMoment();
+    inner_.Wait(deadline);
+  }
+  Millis Now() override { return inner_.Now(); }
+  void Present(const ScreenModel& screen, int row, int column) override {
+    inner_.Present(screen, row, column);
+    moment_.push_back(screen);
+  }
+  void Bell() override {
+    EndMoment();
+    inner_.Bell();
+  }
+  std::vector<std::vector<ScreenModel>> Moments() {
+    EndMoment();
+    return moments_;
+  }
+
+ private:
+  void EndMoment() {
+    if (!moment_.empty()) moments_.push_back(std::move(moment_));
+    moment_.clear();
+  }
+  ScriptedTerminal& inner_;
+  std::vector<ScreenModel> moment_;
+  std::vector<std::vector<ScreenModel>> moments_;
+};
+
+// Every screen the program shows in a session, moment by moment: the menu,
+// a refused key, the three information pages, option 3 to a distance
+// result, the menu again and the exit sweep.
+const std::vector<std::vector<ScreenModel>>& SessionMoments() {
+  static const std::vector<std::vector<ScreenModel>> moments = [] {
     ScriptedTerminal term;
-    Console console(term);
-    term.RecordFrames();
+    MomentRecorder recorder(term);
+    Console console(recorder);
     term.Type("76xxx3");
     term.Type("37\r48\r0\rS144\r58\r0\rE");
     term.Type("51\r30\r0\rN0\r0\r0\rEx");
     term.PressEsc();
     TemporaryDirectory dir("qth-renderer");
     RunProgram(console, dir.Path() / "QTHGR30.DAT");
-    return term.Frames();
+    return recorder.Moments();
+  }();
+  return moments;
+}
+
+const std::vector<ScreenModel>& SessionFrames() {
+  static const std::vector<ScreenModel> frames = [] {
+    std::vector<ScreenModel> all;
+    for (const auto& moment : SessionMoments()) all.insert(all.end(), moment.begin(), moment.end());
+    return all;
   }();
   return frames;
 }
@@ -305,39 +348,74 @@ bool BottomRightScrolls(const TermCaps& caps, const Kind& kind, int row, int col
   return caps.am && !caps.xenl && row == kind.rows && column == kind.columns;
 }
 
-class RendererOnTerminal : public ::testing::TestWithParam<Kind> {};
+class RendererOnTerminal : public ::testing::TestWithParam<Kind> {
+ protected:
+  RendererOnTerminal()
+      : kind_(GetParam()),
+        caps_(CapsFor(kind_.term, kind_.utf8, kind_.wishes)),
+        renderer_(caps_),
+        terminal_(caps_, kind_.rows, kind_.columns) {
+    renderer_.Resize(kind_.rows, kind_.columns);
+  }
+
+  // The terminal shows `frame` cell for cell.
+  void ExpectShows(const ScreenModel& frame, const std::string& what) const {
+    for (int row = 1; row <= kind_.rows; ++row)
+      for (int column = 1; column <= kind_.columns; ++column)
+        if (!BottomRightScrolls(caps_, kind_, row, column)) {
+          ASSERT_EQ(terminal_.At(row, column), Expected(frame, caps_, row, column))
+              << what << " row " << row << " column " << column;
+        }
+  }
+
+  const Kind kind_;
+  const TermCaps caps_;
+  Renderer renderer_;
+  Emulator terminal_;
+};
 
 // Each frame is drawn on what the one before left; the terminal must show
 // it cell for cell, a frame that looks like the one before costs nothing,
 // and the cursor ends where it is sent.
 TEST_P(RendererOnTerminal, ShowsEveryFrameOfASession) {
-  const Kind kind = GetParam();
-  const TermCaps caps = CapsFor(kind.term, kind.utf8, kind.wishes);
-  Renderer renderer(caps);
-  renderer.Resize(kind.rows, kind.columns);
-  Emulator terminal(caps, kind.rows, kind.columns);
   const auto& frames = SessionFrames();
   ASSERT_GT(frames.size(), 100u);
   const ScreenModel* before = nullptr;
   for (std::size_t i = 0; i < frames.size(); ++i) {
-    std::string bytes = renderer.Draw(frames[i]);
-    if (before && LooksTheSame(*before, frames[i], caps)) {
+    std::string bytes = renderer_.Draw(frames[i]);
+    if (before && LooksTheSame(*before, frames[i], caps_)) {
       EXPECT_EQ(bytes, "") << "frame " << i << " looks as before";
     }
-    terminal.Feed(bytes);
-    for (int row = 1; row <= kind.rows; ++row)
-      for (int column = 1; column <= kind.columns; ++column)
-        if (!BottomRightScrolls(caps, kind, row, column)) {
-          ASSERT_EQ(terminal.At(row, column), Expected(frames[i], caps, row, column))
-              << "frame " << i << " row " << row << " column " << column;
-        }
+    terminal_.Feed(bytes);
+    ASSERT_NO_FATAL_FAILURE(ExpectShows(frames[i], "frame " + std::to_string(i)));
     int row = 5 + static_cast<int>(i % 19), column = 1 + static_cast<int>(i * 7 % 80);
-    terminal.Feed(renderer.Settle(frames[i], row, column));
-    ASSERT_EQ(terminal.Row(), row);
-    ASSERT_EQ(terminal.Column(), column);
+    terminal_.Feed(renderer_.Settle(frames[i], row, column));
+    ASSERT_EQ(terminal_.Row(), row);
+    ASSERT_EQ(terminal_.Column(), column);
     before = &frames[i];
   }
-  EXPECT_FALSE(terminal.Scrolled());
+  EXPECT_FALSE(terminal_.Scrolled());
+}
+
+// The steps of a moment go out together, as those steps or as the frame
+// they end in drawn at once, whichever costs fewer bytes; the terminal
+// then shows that frame.
+TEST_P(RendererOnTerminal, ShowsEachMomentInTheFewerBytesOfItsStepsOrItsFrame) {
+  const auto& moments = SessionMoments();
+  ASSERT_GT(moments.size(), 50u);
+  for (std::size_t i = 0; i < moments.size(); ++i) {
+    Renderer stepwise = renderer_, whole = renderer_;
+    std::string steps;
+    for (const ScreenModel& frame : moments[i]) steps += stepwise.Draw(frame);
+    const std::size_t frameBytes = whole.Draw(moments[i].back()).size();
+    for (const ScreenModel& frame : moments[i]) renderer_.Step(frame);
+    std::string bytes = renderer_.Finish();
+    EXPECT_EQ(bytes.size(), std::min(steps.size(), frameBytes)) << "moment " << i;
+    terminal_.Feed(bytes);
+    ASSERT_NO_FATAL_FAILURE(ExpectShows(moments[i].back(), "moment " + std::to_string(i)));
+    terminal_.Feed(renderer_.Settle(moments[i].back(), 5 + static_cast<int>(i % 19), 1));
+  }
+  EXPECT_FALSE(terminal_.Scrolled());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -357,9 +435,9 @@ INSTANTIATE_TEST_SUITE_P(
       const ColourWishes& wishes = info.param.wishes;
       std::string name = std::string(info.param.term) + (info.param.utf8 ? "_utf8_" : "_ascii_") +
                          std::to_string(info.param.columns) + "x" + std::to_string(info.param.rows);
-      if (wishes.colourTerm) name += std::string("_") + wishes.colourTerm;
+      if (wishes.colourTerm) (name += '_') += wishes.colourTerm;
       if (wishes.noColour) name += "_no_colour";
-      if (wishes.colours) name += "_" + std::to_string(wishes.colours) + "_colours";
+      if (wishes.colours) ((name += '_') += std::to_string(wishes.colours)) += "_colours";
       for (char& ch : name)
         if (ch == '-') ch = '_';
       return name;
@@ -393,14 +471,18 @@ TEST(Renderer, DrawsAGiantWindowAsAWindowLittleLargerThanTheScreen) {
 
 // The adapter as the program uses it, with an Esc typed once the program
 // waits for a key with none left to take.
+// It notes how much had been sent by each pause.
 class EscWhenIdle : public Terminal {
  public:
-  EscWhenIdle(Terminal& inner, int keyboard) : inner_(inner), keyboard_(keyboard) {}
+  EscWhenIdle(Terminal& inner, int keyboard, int screen)
+      : inner_(inner), keyboard_(keyboard), screen_(screen) {}
   void TakeKeys(std::deque<KeyEvent>& into) override { inner_.TakeKeys(into); }
   void Wait(std::optional<Millis> deadline) override {
     if (!deadline && !escTyped_) escTyped_ = write(keyboard_, "\x1b", 1) == 1;
     inner_.Wait(deadline);
+    if (deadline) sentByPause_.push_back(lseek(screen_, 0, SEEK_END));
   }
+  const std::vector<off_t>& SentByPause() const { return sentByPause_; }
   Millis Now() override { return inner_.Now(); }
   void Present(const ScreenModel& screen, int row, int column) override {
     inner_.Present(screen, row, column);
@@ -409,13 +491,15 @@ class EscWhenIdle : public Terminal {
 
  private:
   Terminal& inner_;
-  int keyboard_;
+  int keyboard_, screen_;
   bool escTyped_ = false;
+  std::vector<off_t> sentByPause_;
 };
 
 struct WindowRun {
   int status = -1;
   std::size_t sent = 0;
+  std::vector<off_t> sentByPause;
 };
 
 // The whole program on the terminal adapter in a window of `rows` by
@@ -434,10 +518,11 @@ WindowRun ProgramInWindow(int rows, int columns) {
     auto terminal = MakeTtyTerminalOn(keyboard[0], screen, "xterm-256color", error);
     EXPECT_TRUE(terminal) << error;
     if (terminal) {
-      EscWhenIdle typist(*terminal, keyboard[1]);
+      EscWhenIdle typist(*terminal, keyboard[1], screen);
       Console console(typist);
       TemporaryDirectory dir("qth-window");
       run.status = RunProgram(console, dir.Path() / "QTHGR30.DAT");
+      run.sentByPause = typist.SentByPause();
       terminal.reset();
       run.sent = static_cast<std::size_t>(lseek(screen, 0, SEEK_END));
     }
@@ -457,6 +542,19 @@ TEST(TerminalAdapter, RunsToTheEndInAGiantWindowAsInASmallOne) {
   const WindowRun giant = ProgramInWindow(10000, 10000);
   EXPECT_EQ(giant.status, 0);
   EXPECT_LT(giant.sent, 2 * small.sent);
+}
+
+// The steps of a moment are held, but a pause is a moment of its own: each
+// band of the exit sweep's black pass, every one of them changing the
+// screen, is sent before its pause.
+TEST(TerminalAdapter, SendsEachBandOfTheExitSweepBeforeItsPause) {
+  constexpr std::size_t BlackBands = 12;
+  const WindowRun run = ProgramInWindow(25, 80);
+  ASSERT_EQ(run.status, 0);
+  const std::vector<off_t>& sent = run.sentByPause;
+  ASSERT_GT(sent.size(), BlackBands);
+  for (std::size_t band = sent.size() - BlackBands; band < sent.size(); ++band)
+    EXPECT_GT(sent[band], sent[band - 1]) << "band " << band - (sent.size() - BlackBands) + 1;
 }
 
 Cell Of(char ch, int fg, int bg) {

@@ -81,8 +81,9 @@ int ExitStatusWithin(pid_t pid, Clock::duration wait) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
 }
 
-// The program drawing a new screen again and again while the terminal
-// takes nothing: it ends on the signal as it would anywhere else.
+// The program drawing a new screen again and again, each shown for a
+// moment, while the terminal takes nothing: it ends on the signal as it
+// would anywhere else.
 TEST(TtyStalledOutput, AnEndingSignalEndsAProgramTheTerminalHasStoppedReading) {
   setenv("LC_ALL", "C.UTF-8", 1);
   for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGALRM, SIGPIPE}) {
@@ -108,6 +109,7 @@ TEST(TtyStalledOutput, AnEndingSignalEndsAProgramTheTerminalHasStoppedReading) {
           for (int row = 1; row <= ScreenRows; ++row)
             for (int column = 1; column <= ScreenColumns; ++column) screen.At(row, column).ch = ch;
           terminal->Present(screen, 1, 1);
+          terminal->Wait(terminal->Now());
         }
       } catch (const ProgramExit& exit) {
         status = exit.status;
