@@ -498,7 +498,7 @@ class EscWhenIdle : public Terminal {
 
 struct WindowRun {
   int status = -1;
-  std::size_t sent = 0;
+  std::string sent;
   std::vector<off_t> sentByPause;
 };
 
@@ -524,7 +524,9 @@ WindowRun ProgramInWindow(int rows, int columns) {
       run.status = RunProgram(console, dir.Path() / "QTHGR30.DAT");
       run.sentByPause = typist.SentByPause();
       terminal.reset();
-      run.sent = static_cast<std::size_t>(lseek(screen, 0, SEEK_END));
+      run.sent.resize(static_cast<std::size_t>(lseek(screen, 0, SEEK_END)));
+      EXPECT_EQ(pread(screen, run.sent.data(), run.sent.size(), 0),
+                static_cast<ssize_t>(run.sent.size()));
     }
     close(screen);
   }
@@ -541,7 +543,37 @@ TEST(TerminalAdapter, RunsToTheEndInAGiantWindowAsInASmallOne) {
   ASSERT_EQ(small.status, 0);
   const WindowRun giant = ProgramInWindow(10000, 10000);
   EXPECT_EQ(giant.status, 0);
-  EXPECT_LT(giant.sent, 2 * small.sent);
+  EXPECT_LT(giant.sent.size(), 2 * small.sent.size());
+}
+
+// The colours follow what the environment says: the bars' brown by value
+// with COLORTERM=truecolor, from 256 without it, and no colour at all with
+// NO_COLOR set, even to nothing, the bars then in reverse video.
+TEST(TerminalAdapter, TakesItsColoursAsTheEnvironmentSays) {
+  struct ColourCase {
+    const char* colourTerm;
+    const char* noColour;
+    const char* sent;
+    const char* notSent;
+  };
+  const ColourCase cases[] = {
+      {"truecolor", nullptr, "48;2;170;85;0m", "48;5;"},
+      {nullptr, nullptr, "48;5;130m", "48;2;"},
+      {"truecolor", "", "7m", "48;"},
+  };
+  for (const ColourCase& c : cases) {
+    for (auto [name, value] : {std::pair{"COLORTERM", c.colourTerm}, {"NO_COLOR", c.noColour}}) {
+      if (value)
+        setenv(name, value, 1);
+      else
+        unsetenv(name);
+    }
+    const WindowRun run = ProgramInWindow(25, 80);
+    EXPECT_NE(run.sent.find(c.sent), std::string::npos) << c.sent;
+    EXPECT_EQ(run.sent.find(c.notSent), std::string::npos) << c.notSent;
+  }
+  unsetenv("COLORTERM");
+  unsetenv("NO_COLOR");
 }
 
 // The steps of a moment are held, but a pause is a moment of its own: each
