@@ -335,6 +335,7 @@ void ProcessRecord(const LogJob& job, QueryContext& context, AdifChunk& chunk,
 }
 
 void ProcessChunk(const LogJob& job, QueryContext& context, AdifChunk& chunk) {
+  ReadAdifParts(chunk);
   for (const AdifPart& part : chunk.parts) {
     if (part.kind == AdifPart::Record) {
       ProcessRecord(job, context, chunk, part);
@@ -404,6 +405,110 @@ std::string InputName(const AdifOptions& adif) {
   return adif.input == "-" ? std::string("standard input") : Quoted(adif.input);
 }
 
+bool IsBlankText(char ch) {
+  return IsSpace(ch) || ch == 0x1a;
+}
+
+// Where a log cannot be read, and the record it happened in.
+struct LogFault {
+  std::string message;
+  long record;  // 0 when no record is to blame
+};
+
+// The log's chunks through the threads and out in their order. A chunk
+// whose start was no record's start (the "<EOR>" it was cut after stood in
+// a field's data) shows it by leaving bytes after its last whole part;
+// those are read again in front of the next chunk, here, and the next
+// chunk's own reading is dropped.
+class LogRun {
+ public:
+  LogRun(const LogJob& job, int jobs, BlockWriter& writer, StoredHomeOnce& home)
+      : job_(job), writer_(writer) {
+    for (int i = 0; i <= jobs; ++i)
+      contexts_.push_back(std::make_unique<QueryContext>(job.options, &home));
+    work_.emplace(jobs, [this](AdifChunk& chunk, int thread) {
+      ProcessChunk(job_, *contexts_[static_cast<std::size_t>(thread)], chunk);
+    });
+  }
+
+  // False once the log is broken or the output failed: nothing more to do.
+  bool Going() const { return !fault_ && writing_; }
+
+  void Submit(AdifChunk chunk) {
+    work_->Submit(std::move(chunk));
+    WriteDone(false);
+  }
+  // Everything handed over, written.
+  void Drain() { WriteDone(true); }
+
+  const AdifTally& Tally() const { return tally_; }
+  const std::optional<LogFault>& Fault() const { return fault_; }
+  bool Writing() const { return writing_; }
+
+ private:
+  void WriteDone(bool wait) {
+    AdifChunk done;
+    while (Going() && !work_->Empty() && (wait || work_->Full()) && work_->Next(done)) Accept(done);
+  }
+
+  void Accept(AdifChunk& done) {
+    if (!leftover_.empty()) {
+      AdifChunk again;
+      again.offset = leftoverOffset_;
+      again.last = done.last;
+      again.bytes = std::move(leftover_);
+      again.bytes += done.bytes;
+      leftover_.clear();
+      ProcessChunk(job_, *contexts_.back(), again);
+      done = std::move(again);
+    }
+    if (done.last && !structured_ && !done.structured && !Blank(done)) {
+      fault_ = LogFault{"no <EOH> or <EOR> in it: this is no ADIF log", 0};
+      return;
+    }
+    structured_ = structured_ || done.structured;
+    writing_ = writer_.Write(done.output);
+    if (done.tally.odxRecord > 0) done.tally.odxRecord += records_;
+    tally_.Add(done.tally);
+    records_ += done.records;
+    if (done.fault) {
+      fault_ = LogFault{"record " + std::to_string(records_ + 1) + " at byte " +
+                            std::to_string(done.offset + done.fault->at) + ": " + done.fault->what,
+                        records_ + 1};
+      return;
+    }
+    if (done.last || done.complete == done.bytes.size()) return;
+    leftover_.assign(done.bytes, done.complete);
+    leftoverOffset_ = done.offset + done.complete;
+    if (leftover_.size() > MostPartBytes)
+      fault_ = LogFault{"record " + std::to_string(records_ + 1) + " at byte " +
+                            std::to_string(leftoverOffset_) + ": no <EOR> within " +
+                            std::string(MostPartText) + "; is this an ADIF log?",
+                        records_ + 1};
+  }
+
+  // A log of blanks alone, a byte-order mark before them, has no records
+  // and is no fault.
+  static bool Blank(const AdifChunk& chunk) {
+    std::string_view text = chunk.bytes;
+    if (chunk.offset == 0 && text.starts_with(ByteOrderMark))
+      text.remove_prefix(ByteOrderMark.size());
+    return std::all_of(text.begin(), text.end(), IsBlankText);
+  }
+
+  const LogJob& job_;
+  BlockWriter& writer_;
+  // One a thread, and the last for reading again here.
+  std::vector<std::unique_ptr<QueryContext>> contexts_;
+  std::optional<OrderedWork<AdifChunk>> work_;
+  AdifTally tally_;
+  long records_ = 0;
+  bool structured_ = false, writing_ = true;
+  std::string leftover_;
+  std::uint64_t leftoverOffset_ = 0;
+  std::optional<LogFault> fault_;
+};
+
 }  // namespace
 
 int RunAdif(const Options& options, const AdifOptions& adif, int jobs, std::istream& in,
@@ -441,42 +546,20 @@ int RunAdif(const Options& options, const AdifOptions& adif, int jobs, std::istr
   if (options.format == Format::Tsv)
     writer.Line(TabJoined({RecordKeys, PathFigureKeys(options.unit)}));
 
-  std::vector<std::unique_ptr<QueryContext>> contexts;
-  for (int i = 0; i < jobs; ++i) contexts.push_back(std::make_unique<QueryContext>(options, &home));
-  OrderedWork<AdifChunk> work(
-      jobs, [&](AdifChunk& chunk, int thread) { ProcessChunk(job, *contexts[thread], chunk); });
-  AdifTally tally;
-  bool writing = true;
-  const auto writeDone = [&](bool wait) {
-    AdifChunk done;
-    while (writing && !work.Empty() && (wait || work.Full()) && work.Next(done)) {
-      writing = writer.Write(done.output);
-      tally.Add(done.tally);
-    }
-  };
-  AdifReader* reading = nullptr;
-  const auto handOver = [&] {
-    AdifChunk chunk = reading->Take();
-    if (chunk.parts.empty()) return;
-    work.Submit(std::move(chunk));
-    writeDone(false);
-  };
-  InputSource source(input, [&] {
-    handOver();
-    writeDone(true);
+  LogRun run(job, jobs, writer, home);
+  InputSource source(input, nullptr);
+  AdifSplitter splitter(source);
+  // At a pause in the input what is whole goes out.
+  source.BeforeWait([&] {
+    AdifChunk ready;
+    if (splitter.Ready(ready)) run.Submit(std::move(ready));
+    run.Drain();
     writer.Flush();
+    if (!run.Going()) source.Stop();
   });
-  AdifReader reader(source);
-  reading = &reader;
-  std::optional<AdifError> broken;
-  try {
-    while (writing && reader.Scan()) handOver();
-  } catch (const AdifError& error) {
-    broken = error;
-  }
-  handOver();
-  writeDone(true);
-  writing = writer.Flush() && writing;
+  for (AdifChunk chunk; run.Going() && splitter.Next(chunk);) run.Submit(std::move(chunk));
+  run.Drain();
+  const bool writing = writer.Flush() && run.Writing();
   const std::string where =
       adif.output.empty() ? std::string("standard output") : Quoted(adif.output);
   const auto incomplete = [&](const std::string& why, long before) {
@@ -490,12 +573,13 @@ int RunAdif(const Options& options, const AdifOptions& adif, int jobs, std::istr
     return QueryStatus;
   };
   if (!source.ReadError().empty())
-    return incomplete(InputName(adif) + ": " + source.ReadError(), tally.read + 1);
-  if (broken) return incomplete(InputName(adif) + ": " + broken->message, broken->record);
+    return incomplete(InputName(adif) + ": " + source.ReadError(), run.Tally().read + 1);
+  if (run.Fault())
+    return incomplete(InputName(adif) + ": " + run.Fault()->message, run.Fault()->record);
   if (!writing)
     return incomplete(adif.output.empty() ? "standard output: write error" : fileError, 0);
   if (!adif.output.empty() && !replacement.Finish(fileError)) return incomplete(fileError, 0);
-  WriteSummary(err, tally, table, home);
+  WriteSummary(err, run.Tally(), table, home);
   return 0;
 }
 

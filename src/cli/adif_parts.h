@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,49 +51,62 @@ struct AdifTally {
   void Add(const AdifTally& later);
 };
 
+// Where a chunk of the log cannot be read: the byte, counted in the chunk,
+// and what is wrong there.
+struct AdifFault {
+  std::size_t at;
+  std::string what;
+};
+
+// A piece of the log that ends, as far as the splitting could tell, right
+// after an <EOR>, and what a thread made of it. Its parts and record
+// numbers count from its own start, which the splitting took for the start
+// of a record: where a field's data held "<EOR>" that was wrong, and what
+// follows the last whole part is read again with the next chunk.
 struct AdifChunk {
   std::uint64_t offset = 0;  // of bytes[0] in the input
   std::string bytes;
+  bool last = false;  // the end of the log
   std::vector<AdifField> fields;
   std::vector<AdifPart> parts;
-  // What a thread made of it.
+  std::size_t complete = 0;  // the bytes up to the end of the last whole part
+  long records = 0;
+  bool structured = false;  // an <EOH> or <EOR> in it
+  std::optional<AdifFault> fault;
   std::string output;
   AdifTally tally;
 };
 
-// A log that cannot be read: the message names the record and the byte.
-struct AdifError {
-  std::string message;
-  long record;  // the record being read, from 1
-};
+// Takes a chunk apart, up to its first fault. In the last chunk what
+// follows the last part is its tail, or a fault when it holds fields; in
+// any other what follows is left for the next.
+void ReadAdifParts(AdifChunk& chunk);
 
-// Reads the log in chunks. Scan reads on until the chunk under way is big
-// enough to hand over (true) or the log has ended (false), and throws
-// AdifError where the log is broken; Take hands over the chunk, which holds
-// only whole parts, and may be called at any time.
-class AdifReader {
+// No record of a log comes near this; holding more of one would only let a
+// broken length or a file that is no log fill the memory.
+inline constexpr std::size_t MostPartBytes = 16 * 1024 * 1024;
+inline constexpr std::string_view MostPartText = "16 MiB";
+
+// Cuts the input into chunks right after an "<EOR>" in any case, once a
+// chunk is big enough, reading nothing twice. Next hands over the next
+// chunk, the last one at the end of the input (false after it); Ready what
+// can go now without reading on, for a pause in the input.
+class AdifSplitter {
  public:
-  explicit AdifReader(InputSource& input) : input_(input) {}
-  bool Scan();
-  AdifChunk Take();
+  explicit AdifSplitter(InputSource& input) : input_(input) {}
+  bool Next(AdifChunk& chunk);
+  bool Ready(AdifChunk& chunk);
 
  private:
-  bool More();
-  void ScanText(std::size_t from, std::size_t to);
-  bool ScanTag(std::size_t lt);
-  void EndPart(AdifPart::Kind kind, std::size_t endTag, std::size_t end);
-  [[noreturn]] void Fail(std::uint64_t at, const std::string& what) const;
-  std::uint64_t OffsetOf(std::size_t at) const { return bufferOffset_ + at; }
+  void HandOver(std::size_t end, bool last, AdifChunk& chunk);
+  std::size_t LastSplit();
 
   InputSource& input_;
-  std::string buffer_;  // the part under way from begin_, and bytes read ahead
-  std::uint64_t bufferOffset_ = 0;
-  std::size_t begin_ = 0, scanned_ = 0;
-  std::vector<AdifField> fields_;  // of the part under way, from begin_
-  long records_ = 0;
-  bool structured_ = false;  // an <EOH> or <EOR> seen
+  std::string pending_;
+  std::uint64_t offset_ = 0;  // of pending_[0]
+  std::size_t searched_ = 0;  // no split before this in pending_
+  std::vector<char> block_;
   bool ended_ = false;
-  AdifChunk chunk_;
 };
 
 }  // namespace qth::cli

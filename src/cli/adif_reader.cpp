@@ -8,16 +8,14 @@ namespace {
 
 // Input taken in pieces of this size.
 constexpr std::size_t ReadBlock = 64 * 1024;
-// A chunk is handed over once it holds this many bytes of whole records.
+// A chunk is handed over once it holds this much: enough work to outweigh
+// the handing over, little enough that a few chunks a thread stay small.
 constexpr std::size_t ChunkBytes = 64 * 1024;
-// No record of a log comes near this; holding more of one would only let a
-// broken length or a file that is no log fill the memory.
-constexpr std::size_t MostPartBytes = 16 * 1024 * 1024;
-constexpr std::string_view MostPartText = "16 MiB";
 // <NAME:LENGTH:TYPE> with the longest name any log uses and room to spare.
 constexpr std::size_t MostTagBytes = 256;
 // Nine digits, so that no length overflows on its way to being refused.
 constexpr std::size_t MostLengthDigits = 9;
+constexpr std::string_view EndOfRecord = "<EOR>";
 
 bool IsNameCharacter(char ch) {
   const auto code = static_cast<unsigned char>(ch);
@@ -40,16 +38,113 @@ bool IsBinary(char ch) {
   if (code >= 0x20) return false;
   return ch != '\t' && ch != '\n' && ch != '\r' && ch != '\f' && ch != '\v' && code != 0x1a;
 }
-bool IsBlankText(char ch) {
-  return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f' || ch == '\v' ||
-         ch == 0x1a;
-}
 
 std::string ByteText(char ch) {
   static constexpr char Hex[] = "0123456789abcdef";
   const auto code = static_cast<unsigned char>(ch);
   return std::string("0x") + Hex[code >> 4] + Hex[code & 15];
 }
+
+// One pass over a chunk's bytes.
+class PartReader {
+ public:
+  explicit PartReader(AdifChunk& chunk) : chunk_(chunk), bytes_(chunk.bytes) {}
+
+  void Read() {
+    while (!chunk_.fault) {
+      const auto* lt =
+          static_cast<const char*>(std::memchr(bytes_.data() + pos_, '<', bytes_.size() - pos_));
+      const std::size_t at =
+          lt == nullptr ? bytes_.size() : static_cast<std::size_t>(lt - bytes_.data());
+      for (std::size_t i = pos_; i < at; ++i)
+        if (IsBinary(bytes_[i]))
+          return Fault(i, "binary data (byte " + ByteText(bytes_[i]) +
+                              ") outside any field; is this an ADIF log?");
+      pos_ = at;
+      if (lt == nullptr || !Tag()) break;
+    }
+    if (chunk_.fault || !chunk_.last) return;
+    if (!chunk_.fields.empty() && chunk_.fields.size() > fieldsStart_)
+      return Fault(chunk_.fields[fieldsStart_].tag, "the log ends before this record's <EOR>");
+    if (partBegin_ < bytes_.size()) EndPart(AdifPart::Tail, bytes_.size(), bytes_.size());
+  }
+
+ private:
+  void Fault(std::size_t at, std::string what) { chunk_.fault = AdifFault{at, std::move(what)}; }
+
+  void EndPart(AdifPart::Kind kind, std::size_t endTag, std::size_t end) {
+    if (end - partBegin_ > MostPartBytes)
+      return Fault(partBegin_,
+                   "no <EOR> within " + std::string(MostPartText) + "; is this an ADIF log?");
+    if (kind != AdifPart::Tail) chunk_.structured = true;
+    chunk_.parts.push_back({kind, kind == AdifPart::Record ? ++chunk_.records : 0, partBegin_, end,
+                            endTag, fieldsStart_, chunk_.fields.size() - fieldsStart_});
+    partBegin_ = end;
+    fieldsStart_ = chunk_.fields.size();
+    if (kind != AdifPart::Tail) chunk_.complete = end;
+  }
+
+  // The tag at pos_. False when the chunk ends inside it, or inside the
+  // field's data: in the last chunk that is a fault, in any other the
+  // rest is left for the next.
+  bool Tag() {
+    const std::size_t lt = pos_;
+    const std::string_view rest =
+        std::string_view(bytes_).substr(lt + 1, std::min(bytes_.size() - lt - 1, MostTagBytes));
+    std::size_t i = 0;
+    while (i < rest.size() && IsNameCharacter(rest[i])) ++i;
+    const std::size_t nameLength = i;
+    const bool cut = i == rest.size() && lt + 1 + i == bytes_.size();
+    if (cut && !chunk_.last) return false;
+    if (nameLength == 0 || i == rest.size() || (rest[i] != '>' && rest[i] != ':')) {
+      // A '<' that begins no tag is text like any other.
+      ++pos_;
+      return true;
+    }
+    const std::string_view name = rest.substr(0, nameLength);
+    if (rest[i] == '>') {
+      // A tag without a length: the ends of the header and of a record, and
+      // marks some programs add, which are kept as text.
+      const bool header = AdifNameIs(name, "EOH"), record = AdifNameIs(name, "EOR");
+      pos_ = header || record ? lt + 1 + i + 1 : lt + 1;
+      if (header || record) EndPart(header ? AdifPart::Header : AdifPart::Record, lt, pos_);
+      return true;
+    }
+    const std::size_t length = ++i;
+    while (i < rest.size() && IsDigit(rest[i])) ++i;
+    const std::size_t digits = i - length;
+    if (i < rest.size() && rest[i] == ':') {
+      ++i;
+      while (i < rest.size() && IsLetter(rest[i])) ++i;
+    }
+    if (i == rest.size() && lt + 1 + i == bytes_.size() && !chunk_.last) return false;
+    if (digits == 0 || i == rest.size() || rest[i] != '>') {
+      Fault(lt, "\"<" + std::string(name) + ":...\" is no field: a field is <NAME:LENGTH>DATA");
+      return false;
+    }
+    if (digits > MostLengthDigits) {
+      Fault(lt, "the length of " + std::string(name) + " is too large");
+      return false;
+    }
+    std::size_t dataLength = 0;
+    for (std::size_t d = length; d < length + digits; ++d)
+      dataLength = dataLength * 10 + static_cast<std::size_t>(rest[d] - '0');
+    const std::size_t data = lt + 1 + i + 1;
+    if (data + dataLength > bytes_.size()) {
+      if (chunk_.last)
+        Fault(lt, "the field " + std::string(name) + " has a length of " +
+                      std::to_string(dataLength) + " bytes, past the end of the data");
+      return false;
+    }
+    chunk_.fields.push_back({lt, lt + 1, nameLength, lt + 1 + length, digits, data, dataLength});
+    pos_ = data + dataLength;
+    return true;
+  }
+
+  AdifChunk& chunk_;
+  std::string_view bytes_;
+  std::size_t pos_ = 0, partBegin_ = 0, fieldsStart_ = 0;
+};
 
 }  // namespace
 
@@ -72,158 +167,60 @@ void AdifTally::Add(const AdifTally& later) {
   }
 }
 
-void AdifReader::Fail(std::uint64_t at, const std::string& what) const {
-  throw AdifError{
-      "record " + std::to_string(records_ + 1) + " at byte " + std::to_string(at) + ": " + what,
-      records_ + 1};
+void ReadAdifParts(AdifChunk& chunk) {
+  PartReader(chunk).Read();
 }
 
-// Bytes read on, the part under way moved to the front first. False at the
-// end of the input.
-bool AdifReader::More() {
-  if (begin_ > 0) {
-    buffer_.erase(0, begin_);
-    for (AdifField& field : fields_) {
-      field.tag -= begin_;
-      field.name -= begin_;
-      field.length -= begin_;
-      field.data -= begin_;
-    }
-    scanned_ -= begin_;
-    bufferOffset_ += begin_;
-    begin_ = 0;
+// The end of the last "<EOR>" in what is pending, or 0.
+std::size_t AdifSplitter::LastSplit() {
+  const std::size_t from = searched_ >= EndOfRecord.size() ? searched_ - EndOfRecord.size() : 0;
+  for (std::size_t end = pending_.size(); end >= from + EndOfRecord.size(); --end) {
+    if (pending_[end - 1] != '>') continue;
+    if (AdifNameIs(std::string_view(pending_).substr(end - 4, 3), "EOR") &&
+        pending_[end - 5] == '<')
+      return end;
   }
-  if (buffer_.size() > MostPartBytes)
-    Fail(OffsetOf(0), "no <EOR> within " + std::string(MostPartText) + "; is this an ADIF log?");
-  const std::size_t had = buffer_.size();
-  buffer_.resize(had + ReadBlock);
-  const std::size_t got = input_.Read(buffer_.data() + had, ReadBlock);
-  buffer_.resize(had + got);
-  return got > 0;
+  searched_ = pending_.size();
+  return 0;
 }
 
-void AdifReader::ScanText(std::size_t from, std::size_t to) {
-  for (std::size_t i = from; i < to; ++i)
-    if (IsBinary(buffer_[i]))
-      Fail(OffsetOf(i), "binary data (byte " + ByteText(buffer_[i]) +
-                            ") outside any field; is this an ADIF log?");
+void AdifSplitter::HandOver(std::size_t end, bool last, AdifChunk& chunk) {
+  chunk = AdifChunk();
+  chunk.offset = offset_;
+  chunk.last = last;
+  chunk.bytes.assign(pending_, 0, end);
+  pending_.erase(0, end);
+  offset_ += end;
+  searched_ = 0;
 }
 
-void AdifReader::EndPart(AdifPart::Kind kind, std::size_t endTag, std::size_t end) {
-  const std::size_t base = chunk_.bytes.size();
-  if (base == 0) chunk_.offset = OffsetOf(begin_);
-  chunk_.bytes.append(buffer_, begin_, end - begin_);
-  const auto moved = [&](std::size_t at) { return at - begin_ + base; };
-  AdifPart part{kind,          kind == AdifPart::Record ? ++records_ : 0,
-                base,          moved(end),
-                moved(endTag), chunk_.fields.size(),
-                fields_.size()};
-  for (AdifField field : fields_) {
-    field.tag = moved(field.tag);
-    field.name = moved(field.name);
-    field.length = moved(field.length);
-    field.data = moved(field.data);
-    chunk_.fields.push_back(field);
-  }
-  chunk_.parts.push_back(part);
-  fields_.clear();
-  begin_ = end;
-}
-
-// The tag at `lt`, its bytes all read. False when the '<' begins no tag
-// and is text like any other.
-bool AdifReader::ScanTag(std::size_t lt) {
-  const std::string_view rest = std::string_view(buffer_).substr(lt + 1);
-  std::size_t i = 0;
-  while (i < rest.size() && IsNameCharacter(rest[i])) ++i;
-  const std::size_t nameLength = i;
-  if (nameLength == 0 || i == rest.size()) return false;
-  const std::string_view name = rest.substr(0, nameLength);
-  if (rest[i] == '>') {
-    // A tag without a length: the ends of the header and of a record, and
-    // marks some programs add, which are kept as text.
-    const bool header = AdifNameIs(name, "EOH"), record = AdifNameIs(name, "EOR");
-    if (!header && !record) return false;
-    structured_ = true;
-    EndPart(header ? AdifPart::Header : AdifPart::Record, lt, lt + 1 + i + 1);
-    scanned_ = begin_;
-    return true;
-  }
-  if (rest[i] != ':') return false;
-  const std::size_t length = ++i;
-  while (i < rest.size() && IsDigit(rest[i])) ++i;
-  const std::size_t digits = i - length;
-  if (i < rest.size() && rest[i] == ':') {
-    ++i;
-    while (i < rest.size() && IsLetter(rest[i])) ++i;
-  }
-  if (digits == 0 || i == rest.size() || rest[i] != '>')
-    Fail(OffsetOf(lt),
-         "\"<" + std::string(name) + ":...\" is no field: a field is <NAME:LENGTH>DATA");
-  if (digits > MostLengthDigits)
-    Fail(OffsetOf(lt), "the length of " + std::string(name) + " is too large");
-  std::size_t dataLength = 0;
-  for (std::size_t d = length; d < length + digits; ++d)
-    dataLength = dataLength * 10 + static_cast<std::size_t>(rest[d] - '0');
-  const std::size_t data = lt + 1 + i + 1;
-  if (data + dataLength - begin_ > MostPartBytes)
-    Fail(OffsetOf(lt), "the field " + std::string(name) + " of " + std::to_string(dataLength) +
-                           " bytes makes a record longer than " + std::string(MostPartText));
-  fields_.push_back({lt, lt + 1, nameLength, lt + 1 + length, digits, data, dataLength});
-  // Reading on moves the bytes: the field's places are kept up to date.
-  while (buffer_.size() < fields_.back().data + dataLength) {
-    if (More()) continue;
-    const AdifField& field = fields_.back();
-    Fail(OffsetOf(field.tag), "the field " + buffer_.substr(field.name, field.nameLength) +
-                                  " has a length of " + std::to_string(dataLength) +
-                                  " bytes, past the end of the data");
-  }
-  scanned_ = fields_.back().data + dataLength;
+bool AdifSplitter::Ready(AdifChunk& chunk) {
+  const std::size_t split = LastSplit();
+  if (split == 0) return false;
+  HandOver(split, false, chunk);
   return true;
 }
 
-bool AdifReader::Scan() {
+bool AdifSplitter::Next(AdifChunk& chunk) {
   if (ended_) return false;
+  block_.resize(ReadBlock);
   for (;;) {
-    if (chunk_.bytes.size() >= ChunkBytes) return true;
-    const char* from = buffer_.data() + scanned_;
-    const auto* lt = static_cast<const char*>(std::memchr(from, '<', buffer_.size() - scanned_));
-    if (lt == nullptr) {
-      ScanText(scanned_, buffer_.size());
-      scanned_ = buffer_.size();
-      if (More()) continue;
-      break;
+    if (pending_.size() >= ChunkBytes) {
+      // A record past the cap is handed over as it is, to be refused.
+      const std::size_t split = pending_.size() > MostPartBytes ? pending_.size() : LastSplit();
+      if (split > 0) {
+        HandOver(split, false, chunk);
+        return true;
+      }
     }
-    const auto at = static_cast<std::size_t>(lt - buffer_.data());
-    ScanText(scanned_, at);
-    scanned_ = at;
-    // The whole tag must be in hand before it is judged.
-    const auto close = [&] {
-      return std::memchr(buffer_.data() + scanned_, '>',
-                         std::min(buffer_.size() - scanned_, MostTagBytes));
-    };
-    bool more = true;
-    while (close() == nullptr && buffer_.size() - scanned_ < MostTagBytes && more) more = More();
-    const std::size_t tagAt = scanned_;
-    if (!ScanTag(tagAt)) scanned_ = tagAt + 1;
+    // Read apart from what is pending, which a pause may hand over.
+    const std::size_t got = input_.Read(block_.data(), block_.size());
+    if (got == 0) break;
+    pending_.append(block_.data(), got);
   }
-  if (!fields_.empty())
-    Fail(OffsetOf(fields_.front().tag), "the log ends before this record's <EOR>");
-  const std::string_view rest = std::string_view(buffer_).substr(begin_);
-  std::string_view text = rest;
-  if (bufferOffset_ + begin_ == 0 && text.starts_with(ByteOrderMark))
-    text.remove_prefix(ByteOrderMark.size());
-  if (!structured_ && !std::all_of(text.begin(), text.end(), IsBlankText))
-    throw AdifError{"no <EOH> or <EOR> in it: this is no ADIF log", 0};
-  if (!rest.empty()) EndPart(AdifPart::Tail, buffer_.size(), buffer_.size());
   ended_ = true;
-  return false;
-}
-
-AdifChunk AdifReader::Take() {
-  AdifChunk taken = std::move(chunk_);
-  chunk_ = AdifChunk();
-  return taken;
+  HandOver(pending_.size(), true, chunk);
+  return true;
 }
 
 }  // namespace qth::cli

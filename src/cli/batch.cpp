@@ -136,6 +136,8 @@ BlockWriter::BlockWriter(std::function<bool(std::string_view)> sink) : sink_(std
 }
 
 bool BlockWriter::Write(std::string_view bytes) {
+  // A block of its own goes out as it is, not copied on the way.
+  if (pending_.empty() && bytes.size() >= OutputBlock) return WriteBytes(bytes);
   pending_.append(bytes);
   if (pending_.size() >= OutputBlock) WritePending();
   return !failed_;
@@ -154,14 +156,18 @@ bool BlockWriter::Flush() {
 }
 
 bool BlockWriter::WritePending() {
-  if (!failed_ && !pending_.empty()) {
-    if (out_ != nullptr) {
-      failed_ = !out_->write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
-    } else {
-      failed_ = !sink_(pending_);
-    }
-  }
+  if (!pending_.empty()) WriteBytes(pending_);
   pending_.clear();
+  return !failed_;
+}
+
+bool BlockWriter::WriteBytes(std::string_view bytes) {
+  if (failed_) return false;
+  if (out_ != nullptr) {
+    failed_ = !out_->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  } else {
+    failed_ = !sink_(bytes);
+  }
   return !failed_;
 }
 
@@ -188,11 +194,11 @@ std::size_t InputSource::Read(char* into, std::size_t most) {
 }
 
 std::size_t InputSource::ReadFromStream(char* into, std::size_t most) {
-  if (in_ == nullptr || !readError_.empty()) return 0;
+  if (in_ == nullptr || stopped_ || !readError_.empty()) return 0;
   std::streamsize ready = in_->in_avail();
   if (ready <= 0) {
     if (beforeWait_) beforeWait_();
-    if (in_->sgetc() == std::char_traits<char>::eof()) return 0;
+    if (stopped_ || in_->sgetc() == std::char_traits<char>::eof()) return 0;
     ready = std::max<std::streamsize>(in_->in_avail(), 1);
   }
   const auto count = static_cast<std::streamsize>(std::min(static_cast<std::size_t>(ready), most));

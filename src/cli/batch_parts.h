@@ -34,6 +34,7 @@ class BlockWriter {
 
  private:
   bool WritePending();
+  bool WriteBytes(std::string_view bytes);
 
   std::ostream* out_ = nullptr;
   std::function<bool(std::string_view)> sink_;
@@ -52,6 +53,9 @@ class InputSource {
   // ended or could not be read (ReadError then says why).
   std::size_t Read(char* into, std::size_t most);
   const std::string& ReadError() const { return readError_; }
+  void BeforeWait(std::function<void()> beforeWait) { beforeWait_ = std::move(beforeWait); }
+  // Reads nothing more: the input ends here.
+  void Stop() { stopped_ = true; }
 
  private:
   std::size_t ReadFromStream(char* into, std::size_t most);
@@ -59,6 +63,7 @@ class InputSource {
   std::streambuf* in_;
   std::function<void()> beforeWait_;
   std::string readError_;
+  bool stopped_ = false;
 };
 
 // Splits a line at its blanks and tabs.

@@ -233,6 +233,38 @@ TEST(AdifLog, OutputFileReplacedOnlyWhenWhole) {
   EXPECT_EQ(files, 4);
 }
 
+// The log is cut into chunks after an "<EOR>", which a field's data may
+// hold; records and bytes are still counted from the start of the log.
+TEST(AdifLog, LongLogsReadWhole) {
+  ScratchDirectory scratch;
+  const std::string record = "<CALL:3>K1X <GRIDSQUARE:4>FN31 <EOR>\n";
+  const std::string computed = "<CALL:3>K1X <GRIDSQUARE:4>FN31 <DISTANCE:6>5539.2 <EOR>\n";
+  const std::string tricky = "<CALL:3>K2X <COMMENT:100000>x<EOR>" + std::string(99994, 'y') +
+                             " <GRIDSQUARE:4>FN31 <EOR>\n";
+  std::string log, expected;
+  for (int i = 0; i < 3000; ++i) {
+    log += i == 1000 ? tricky : record;
+    expected +=
+        i == 1000 ? tricky.substr(0, tricky.size() - 6) + "<DISTANCE:6>5539.2 <EOR>\n" : computed;
+  }
+  for (const char* jobs : {"1", "3"}) {
+    const Outcome outcome = RunWords({"adif", "--from", "JO01", "--jobs", jobs}, log);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(outcome.out == expected) << jobs;
+    EXPECT_EQ(outcome.err.substr(0, outcome.err.find('\n')),
+              "qthgrids: 3000 records read, 3000 with a path computed: 3000 DISTANCE fields added");
+
+    const Outcome broken =
+        RunWords({"adif", "--from", "JO01", "--jobs", jobs}, log + "<CALL:9>K3X<EOR>");
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_EQ(broken.err.substr(0, broken.err.find('\n')),
+              "qthgrids: standard input: record 3001 at byte " + std::to_string(log.size()) +
+                  ": the field CALL has a length of 9 bytes, past the end of the data");
+    // The line end after the last whole record is the broken one's.
+    EXPECT_TRUE(broken.out == expected.substr(0, expected.size() - 1)) << jobs;
+  }
+}
+
 // Spread over threads, the output and the messages are those of one.
 TEST(Jobs, SameBytesAsOneThread) {
   ScratchDirectory scratch;
