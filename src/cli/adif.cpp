@@ -441,6 +441,15 @@ class LogRun {
   // Everything handed over, written.
   void Drain() { WriteDone(true); }
 
+  // A chunk to fill, one that has been through before where there is one.
+  AdifChunk Spare() {
+    if (spare_.empty()) return AdifChunk();
+    AdifChunk chunk = std::move(spare_.back());
+    spare_.pop_back();
+    return chunk;
+  }
+  void GiveBack(AdifChunk chunk) { spare_.push_back(std::move(chunk)); }
+
   const AdifTally& Tally() const { return tally_; }
   const std::optional<LogFault>& Fault() const { return fault_; }
   bool Writing() const { return writing_; }
@@ -448,12 +457,16 @@ class LogRun {
  private:
   void WriteDone(bool wait) {
     AdifChunk done;
-    while (Going() && !work_->Empty() && (wait || work_->Full()) && work_->Next(done)) Accept(done);
+    while (Going() && !work_->Empty() && (wait || work_->Full()) && work_->Next(done)) {
+      Accept(done);
+      GiveBack(std::move(done));
+    }
   }
 
   void Accept(AdifChunk& done) {
     if (!leftover_.empty()) {
-      AdifChunk again;
+      AdifChunk again = Spare();
+      again.Reset();
       again.offset = leftoverOffset_;
       again.last = done.last;
       again.bytes = std::move(leftover_);
@@ -507,6 +520,7 @@ class LogRun {
   std::string leftover_;
   std::uint64_t leftoverOffset_ = 0;
   std::optional<LogFault> fault_;
+  std::vector<AdifChunk> spare_;
 };
 
 }  // namespace
@@ -551,13 +565,18 @@ int RunAdif(const Options& options, const AdifOptions& adif, int jobs, std::istr
   AdifSplitter splitter(source);
   // At a pause in the input what is whole goes out.
   source.BeforeWait([&] {
-    AdifChunk ready;
-    if (splitter.Ready(ready)) run.Submit(std::move(ready));
+    AdifChunk ready = run.Spare();
+    if (splitter.Ready(ready)) {
+      run.Submit(std::move(ready));
+    } else {
+      run.GiveBack(std::move(ready));
+    }
     run.Drain();
     writer.Flush();
     if (!run.Going()) source.Stop();
   });
-  for (AdifChunk chunk; run.Going() && splitter.Next(chunk);) run.Submit(std::move(chunk));
+  for (AdifChunk chunk = run.Spare(); run.Going() && splitter.Next(chunk); chunk = run.Spare())
+    run.Submit(std::move(chunk));
   run.Drain();
   const bool writing = writer.Flush() && run.Writing();
   const std::string where =

@@ -75,6 +75,9 @@ struct AdifChunk {
   std::optional<AdifFault> fault;
   std::string output;
   AdifTally tally;
+  // Empty again, keeping the room it had: chunks are used over and over,
+  // so that no thread allocates what another frees.
+  void Reset();
 };
 
 // Takes a chunk apart, up to its first fault. In the last chunk what

@@ -167,6 +167,20 @@ void AdifTally::Add(const AdifTally& later) {
   }
 }
 
+void AdifChunk::Reset() {
+  offset = 0;
+  bytes.clear();
+  last = false;
+  fields.clear();
+  parts.clear();
+  complete = 0;
+  records = 0;
+  structured = false;
+  fault.reset();
+  output.clear();
+  tally = AdifTally();
+}
+
 void ReadAdifParts(AdifChunk& chunk) {
   PartReader(chunk).Read();
 }
@@ -185,7 +199,7 @@ std::size_t AdifSplitter::LastSplit() {
 }
 
 void AdifSplitter::HandOver(std::size_t end, bool last, AdifChunk& chunk) {
-  chunk = AdifChunk();
+  chunk.Reset();
   chunk.offset = offset_;
   chunk.last = last;
   chunk.bytes.assign(pending_, 0, end);

@@ -21,6 +21,12 @@ constexpr std::size_t OutputBlock = 64 * 1024;
 constexpr std::size_t InputBlock = 64 * 1024;
 // Lines handed to a thread at a time: enough to outweigh the handing over.
 constexpr std::size_t ChunkLines = 256;
+// A read of the stream's buffer that brought this much came from a file, or
+// from a pipe that a program fills as fast as it can: the next read will
+// hardly wait, and the results need not go out before it. A smaller one
+// came from a feed that pauses, by hand or from a program that writes a
+// record at a time, and what it brought is answered before the next read.
+constexpr std::size_t StreamingFill = 4096;
 // An input with nothing yet is looked at again after a pause that grows
 // from the first to the longest, so that a pause in a feed costs little
 // and a long wait little more.
@@ -98,6 +104,14 @@ struct LineChunk {
   std::string output;
   std::vector<std::pair<std::size_t, std::string>> messages;
   bool failed = false;
+  // Empty again, keeping the room it had.
+  void Reset() {
+    text.clear();
+    lines.clear();
+    output.clear();
+    messages.clear();
+    failed = false;
+  }
 };
 
 void AnswerLines(LineChunk& chunk, QueryContext& context) {
@@ -197,9 +211,10 @@ std::size_t InputSource::ReadFromStream(char* into, std::size_t most) {
   if (in_ == nullptr || stopped_ || !readError_.empty()) return 0;
   std::streamsize ready = in_->in_avail();
   if (ready <= 0) {
-    if (beforeWait_) beforeWait_();
+    if (beforeWait_ && lastFill_ < StreamingFill) beforeWait_();
     if (stopped_ || in_->sgetc() == std::char_traits<char>::eof()) return 0;
     ready = std::max<std::streamsize>(in_->in_avail(), 1);
+    lastFill_ = static_cast<std::size_t>(ready);
   }
   const auto count = static_cast<std::streamsize>(std::min(static_cast<std::size_t>(ready), most));
   return static_cast<std::size_t>(in_->sgetn(into, count));
@@ -231,6 +246,9 @@ int RunBatch(const Options& options, int jobs, std::istream& in, std::ostream& o
       jobs, [&contexts](LineChunk& chunk, int thread) { AnswerLines(chunk, *contexts[thread]); });
   BlockWriter writer(out);
   bool failed = false, writing = true;
+  // Chunks are used over and over, so that no thread allocates what another
+  // frees.
+  std::vector<LineChunk> spare;
   // The results before a message go out first, so that output and
   // messages sent to one place stay in order.
   const auto writeDone = [&](bool wait) {
@@ -245,6 +263,8 @@ int RunBatch(const Options& options, int jobs, std::istream& in, std::ostream& o
       }
       writing = writer.Write(std::string_view(done.output).substr(from));
       failed = failed || done.failed;
+      done.Reset();
+      spare.push_back(std::move(done));
     }
   };
   LineChunk chunk;
@@ -252,6 +272,10 @@ int RunBatch(const Options& options, int jobs, std::istream& in, std::ostream& o
     if (chunk.lines.empty()) return;
     work.Submit(std::move(chunk));
     chunk = LineChunk();
+    if (!spare.empty()) {
+      chunk = std::move(spare.back());
+      spare.pop_back();
+    }
     writeDone(false);
   };
   InputSource input(in, [&] {

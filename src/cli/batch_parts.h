@@ -44,7 +44,8 @@ class BlockWriter {
 
 // Bytes from a stream as they come. Before a read that may have to wait,
 // `beforeWait` runs, so that the results so far go out: a batch fed by
-// hand answers each line as it comes, one fed from a file writes in blocks.
+// hand answers each line as it comes, one fed from a file writes in blocks
+// and keeps every thread busy.
 // An input that has nothing yet (a non-blocking descriptor) is waited for.
 class InputSource {
  public:
@@ -64,6 +65,7 @@ class InputSource {
   std::function<void()> beforeWait_;
   std::string readError_;
   bool stopped_ = false;
+  std::size_t lastFill_ = 0;  // what the stream's buffer held after its last refill
 };
 
 // Splits a line at its blanks and tabs.
