@@ -61,10 +61,25 @@ class PartReader {
           return Fault(i, "binary data (byte " + ByteText(bytes_[i]) +
                               ") outside any field; is this an ADIF log?");
       pos_ = at;
-      if (lt == nullptr || !Tag()) break;
+      if (lt == nullptr) {
+        pos_ = bytes_.size();
+        break;
+      }
+      if (!Tag()) break;
     }
-    if (chunk_.fault || !chunk_.last) return;
-    if (!chunk_.fields.empty() && chunk_.fields.size() > fieldsStart_)
+    if (chunk_.fault) return;
+    const bool pending = chunk_.fields.size() > fieldsStart_;
+    if (!chunk_.last) {
+      // Text after the last record of a chunk that holds one lies between
+      // records: it goes out with them, and the next chunk starts where a
+      // record may.
+      if (!pending && pos_ == bytes_.size() && chunk_.structured && partBegin_ < bytes_.size()) {
+        EndPart(AdifPart::Tail, bytes_.size(), bytes_.size());
+        chunk_.complete = bytes_.size();
+      }
+      return;
+    }
+    if (pending)
       return Fault(chunk_.fields[fieldsStart_].tag, "the log ends before this record's <EOR>");
     if (partBegin_ < bytes_.size()) EndPart(AdifPart::Tail, bytes_.size(), bytes_.size());
   }
@@ -208,10 +223,12 @@ void AdifSplitter::HandOver(std::size_t end, bool last, AdifChunk& chunk) {
   searched_ = 0;
 }
 
+// All that has come, once a record is whole in it: what follows its last
+// record, a line end say, goes out with it, and a record begun is read
+// again with the rest of it.
 bool AdifSplitter::Ready(AdifChunk& chunk) {
-  const std::size_t split = LastSplit();
-  if (split == 0) return false;
-  HandOver(split, false, chunk);
+  if (LastSplit() == 0) return false;
+  HandOver(pending_.size(), false, chunk);
   return true;
 }
 

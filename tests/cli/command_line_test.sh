@@ -84,6 +84,22 @@ wait "$batch_pid"
 status=$?
 expect_eq "$status:${answers[*]}" "0:EM97WC IO91WM" "answers as the lines come"
 
+# A log fed a record at a time gives each record back as it comes.
+coproc LOG { "$qthgrids" adif --from JO01 --jobs 2 2>/dev/null; }
+to_log=${LOG[1]} from_log=${LOG[0]} log_pid=$LOG_PID
+answers=()
+for grid in FN31 JO01; do
+  printf '<GRIDSQUARE:4>%s<EOR>\n' "$grid" >&"$to_log"
+  line=
+  read -r -t 60 line <&"$from_log"
+  answers+=("$line")
+done
+eval "exec $to_log>&-"
+wait "$log_pid"
+expect_eq "$?:${answers[*]}" \
+  "0:<GRIDSQUARE:4>FN31<DISTANCE:6>5539.2<EOR> <GRIDSQUARE:4>JO01<DISTANCE:3>0.0<EOR>" \
+  "a log answered as the records come"
+
 # A non-blocking standard input is waited for at a pause, not taken as an
 # error.
 nonblocking() {
