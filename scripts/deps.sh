@@ -23,9 +23,9 @@ QTH_BUILD_PACKAGES=(g++ cmake make pkg-config libncurses-dev)
 QTH_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev tmux locales)
 # ./scripts/test-windows and ./scripts/package-windows: the mingw-w64 cross
 # compiler with the POSIX thread model, GoogleTest's source to build for it,
-# wine to run what it builds, and zip.
+# wine to run what it builds, and zip and unzip.
 QTH_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
-  googletest wine wine64 python3 zip)
+  googletest wine wine64 python3 zip unzip)
 # Only scripts/package needs these: the Debian package tools, lintian and man.
 QTH_PACKAGE_PACKAGES=(dpkg-dev file groff-base lintian man-db)
 # Only scripts/fuzz needs these: clang and its libFuzzer and sanitizer runtimes.

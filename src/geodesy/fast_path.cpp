@@ -8,11 +8,11 @@
 //    atan from glibc (measured below 0.52 ulp on these ranges);
 //  - the reference's own deviation from exact arithmetic on its inputs: half
 //    an ulp where it rounds to double, and for the extended expression before
-//    that 2^-60 times the sum of the magnitudes of its terms. Its sinl, cosl
-//    and atanl are taken as within 2 ulps of 2^-63 (measured below 1.2) and
-//    each operation within 2^-64: the longest expression, the cosine of the
-//    central angle with three library calls and three operations, comes to
-//    15 x 2^-64;
+//    that 2^-60 times the sum of the magnitudes of its terms. Its sine and
+//    cosine (the program's own, extended_sine.cpp) and glibc's atanl are
+//    taken as within 2 ulps of 2^-63 (measured below 1.4) and each operation
+//    within 2^-64: the longest expression, the cosine of the central angle
+//    with three such calls and three operations, comes to 15 x 2^-64;
 //  - the propagation of the inputs' bounds through each step, with Lipschitz
 //    bounds that hold over the whole interval (second-order terms included),
 //    so a bound stays valid however wide it grows.

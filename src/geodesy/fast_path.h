@@ -27,6 +27,13 @@ inline constexpr double kBOverASingle = 0.9965506196022034;
 
 }  // namespace ellipse
 
+// The sine and cosine of an angle in extended precision, the same bits on
+// every system (the libraries' own long double sines differ).
+struct ExtendedSinCos {
+  long double sin, cos;
+};
+ExtendedSinCos ExtendedSinCosOf(long double angle);
+
 // The reference evaluation; also the fallback of the faster one.
 EllipsePath ExtendedGreatEllipsePath(double lat1, double lon1, double lat2, double lon2);
 HomePath ExtendedBeginPathResult(const Position& home);
@@ -34,7 +41,10 @@ PathResult ExtendedFinishPathResult(const HomePath& home, const Position& dx);
 
 // The faster evaluation's bounds rest on glibc's double sine, cosine and
 // arctangent and on an 80-bit long double in the reference; elsewhere only
-// the reference runs.
+// the reference runs. mingw-w64's double sine and cosine round the
+// processor's sine instruction, many ulps out near multiples of pi, and its
+// arctangent is the system DLL's, whatever Windows version holds it, so no
+// bound is proved there.
 #if defined(__GLIBC__) && defined(__x86_64__)
 inline constexpr bool FastPathProven = std::numeric_limits<long double>::digits == 64;
 #else

@@ -19,11 +19,13 @@ using ellipse::kQ;
 using ellipse::kQSingle;
 
 // A sine and cosine evaluated once and reused wherever the angle appears.
-struct SinCos {
-  Extended sin, cos;
-};
+using SinCos = ExtendedSinCos;
 SinCos SinCosOf(Extended angle) {
-  return {std::sin(angle), std::cos(angle)};
+  return ExtendedSinCosOf(angle);
+}
+
+Extended Sin(Extended angle) {
+  return ExtendedSinCosOf(angle).sin;
 }
 
 }  // namespace
@@ -77,7 +79,7 @@ EllipsePath ExtendedGreatEllipsePath(double lat1, double lon1, double lat2, doub
   SinCos p2 = SinCosOf(L2);
 
   const double C = static_cast<double>(
-      std::cos(static_cast<Extended>(lon1) - lon2) * p1.cos * p2.cos + p1.sin * p2.sin);
+      SinCosOf(static_cast<Extended>(lon1) - lon2).cos * p1.cos * p2.cos + p1.sin * p2.sin);
   // Held as a double, C never leaves [-1, 1] after an extended evaluation;
   // the guard keeps a stray rounding from giving a NaN.
   const Extended oneLessC2 = 1 - static_cast<Extended>(C) * C;
@@ -87,7 +89,7 @@ EllipsePath ExtendedGreatEllipsePath(double lat1, double lon1, double lat2, doub
 
   // Y is the eastward component, so the angle runs clockwise from north.
   const double eastward =
-      static_cast<double>(std::sin(static_cast<Extended>(lon2) - lon1) * p2.cos * p1.cos);
+      static_cast<double>(Sin(static_cast<Extended>(lon2) - lon1) * p2.cos * p1.cos);
   const double northward = static_cast<double>(p2.sin - p1.sin * central.cos);
   float bearing = static_cast<float>(QuadrantAngle(eastward, northward));
   if (bearing < 0) bearing = static_cast<float>(2 * static_cast<Extended>(SinglePi) + bearing);
@@ -114,13 +116,13 @@ EllipsePath ExtendedGreatEllipsePath(double lat1, double lon1, double lat2, doub
   // the node, where the quotient is better conditioned.
   const SinCos node = SinCosOf(u1);
   const double s1 = static_cast<double>(node.sin);
-  const double s2 = static_cast<double>(std::sin(u1 + static_cast<Extended>(sigma)));
+  const double s2 = static_cast<double>(Sin(u1 + static_cast<Extended>(sigma)));
   const double P = static_cast<double>(std::fabs(s1) > std::fabs(s2) ? p1.sin / s1 : p2.sin / s2);
 
   const double cosInclination =
       static_cast<double>(std::sqrt(std::fabs(1 - static_cast<Extended>(P) * P)) * kBOverASingle);
   const float I = static_cast<float>(QuadrantAngle(P, cosInclination));
-  const Extended sinI = std::sin(static_cast<Extended>(I));
+  const Extended sinI = Sin(static_cast<Extended>(I));
   const double E = static_cast<double>(sinI * sinI * (1 - static_cast<Extended>(kQ)));
   const float K2 = static_cast<float>(1 / std::sqrt(1 - static_cast<Extended>(E)));
 
@@ -132,8 +134,7 @@ EllipsePath ExtendedGreatEllipsePath(double lat1, double lon1, double lat2, doub
   const Extended e = E;
   const float raw = static_cast<float>(
       ((static_cast<Extended>(beta2) - beta1) * (1 - e / 4) -
-       (std::sin(2 * static_cast<Extended>(beta2)) - std::sin(2 * static_cast<Extended>(beta1))) *
-           e / 8) *
+       (Sin(2 * static_cast<Extended>(beta2)) - Sin(2 * static_cast<Extended>(beta1))) * e / 8) *
       kEquatorialRadius);
   const float distance =
       static_cast<float>(std::floor(static_cast<Extended>(raw) * 10 + 0.5L) / 10);
