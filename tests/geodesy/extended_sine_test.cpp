@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "fast_path.h"
 
@@ -39,6 +40,21 @@ TEST(ExtendedSine, WithinAnUlpAtEveryQuadrantAndItsEdges) {
   }
   EXPECT_EQ(ExtendedSinCosOf(0).sin, 0);
   EXPECT_EQ(ExtendedSinCosOf(0).cos, 1);
+}
+
+// Every long double step rounds to 64 bits, in the main thread and in any
+// other (the batch's --jobs): a processor left at 53 bits, as a system may
+// hand a new thread, would give other digits.
+TEST(ExtendedPrecision, SixtyFourBitsInEveryThread) {
+  const auto holds = [] {
+    volatile long double one = 1;
+    volatile long double tiny = 0x1p-63L;
+    return one + tiny != one;
+  };
+  EXPECT_TRUE(holds());
+  bool inThread = false;
+  std::thread([&] { inThread = holds(); }).join();
+  EXPECT_TRUE(inThread);
 }
 
 }  // namespace
