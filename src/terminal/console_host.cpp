@@ -11,9 +11,6 @@
 namespace qth {
 namespace {
 
-constexpr std::string_view TooSmallMessage =
-    "Please make this window at least 80 columns by 24 rows.";
-
 std::uint16_t Attributes(int foreground, int background) {
   return static_cast<std::uint16_t>((foreground & 15) | (background & 15) << 4);
 }
@@ -44,34 +41,15 @@ ConsoleWindow::ConsoleWindow(int rows, int columns) : rows_(0), columns_(0) {
 
 bool ConsoleWindow::Key(const ConsoleKeyRecord& record) {
   auto key = TranslateConsoleKey(record);
-  if (!key) return false;
-  // Keys wait here only while the window is too small; past the bound a
-  // flood is dropped, but an Esc still finds room.
-  if (keys_.size() < TypeAheadLimit || (key->esc && keys_.size() == TypeAheadLimit)) {
-    keys_.push_back(std::move(*key));
-    return false;
-  }
-  bool first = !droppingKeys_;
-  droppingKeys_ = true;
-  return first;
+  return key && keys_.Hold(std::move(*key));
 }
 
 void ConsoleWindow::TakeKeys(std::deque<KeyEvent>& into) {
-  if (!TooSmall()) {
-    for (auto& key : keys_) into.push_back(std::move(key));
-    keys_.clear();
-    droppingKeys_ = false;
-    return;
-  }
-  auto esc = std::find_if(keys_.begin(), keys_.end(), [](const KeyEvent& key) { return key.esc; });
-  if (esc == keys_.end()) return;
-  into.push_back(*esc);
-  keys_.erase(esc);
+  keys_.TakeInto(into, TooSmall());
 }
 
 bool ConsoleWindow::KeysReady() const {
-  if (!TooSmall()) return !keys_.empty();
-  return std::any_of(keys_.begin(), keys_.end(), [](const KeyEvent& key) { return key.esc; });
+  return keys_.Ready(TooSmall());
 }
 
 bool ConsoleWindow::Resize(int rows, int columns) {
@@ -133,17 +111,9 @@ std::vector<CellRun> ConsoleWindow::Draw(const ScreenModel& screen) {
   return runs;
 }
 
-// White on black, wrapped at the window's width as far as it goes.
 std::vector<CellRun> ConsoleWindow::ShowTooSmall() {
-  ScreenModel message;
-  int width = std::clamp(columns_, 1, ScreenColumns);
-  for (std::size_t i = 0; i < TooSmallMessage.size(); ++i) {
-    int row = 1 + static_cast<int>(i) / width;
-    if (row > std::min(rows_, ScreenRows)) break;
-    message.At(row, 1 + static_cast<int>(i) % width).ch = TooSmallMessage[i];
-  }
   showingMessage_ = true;
-  return Draw(message);
+  return Draw(TooSmallScreen(rows_, columns_));
 }
 
 }  // namespace qth

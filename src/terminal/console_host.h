@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console.h"
+#include "terminal.h"
 
 namespace qth {
 
@@ -57,11 +58,6 @@ struct CellRun {
   std::vector<ConsoleCell> cells;
 };
 
-// Below this size the screen cannot be shown; row 25 is never used while
-// the program runs, so 24 rows are enough.
-inline constexpr int ConsoleNeededRows = 24;
-inline constexpr int ConsoleNeededColumns = 80;
-
 // The window as the program sees it: what it shows, the keys held while it
 // is too small, and where the cursor belongs.
 class ConsoleWindow {
@@ -86,7 +82,7 @@ class ConsoleWindow {
   int CursorRow() const;
   int CursorColumn() const;
 
-  bool TooSmall() const { return rows_ < ConsoleNeededRows || columns_ < ConsoleNeededColumns; }
+  bool TooSmall() const { return WindowTooSmall(rows_, columns_); }
   int Rows() const { return rows_; }
   int Columns() const { return columns_; }
 
@@ -102,8 +98,7 @@ class ConsoleWindow {
   ScreenModel model_;
   int cursorRow_ = 1, cursorColumn_ = 1;
   bool showingMessage_ = false;
-  std::deque<KeyEvent> keys_;
-  bool droppingKeys_ = false;
+  HeldKeys keys_;
 };
 
 }  // namespace qth

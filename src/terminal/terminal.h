@@ -3,6 +3,7 @@
 // draws the console's screen model on it through terminfo.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,29 @@ DecodedKeys DecodeKeys(std::string_view bytes, bool idle, TermFamily family);
 int FunctionKeyScan(int number, bool shift, bool ctrl, bool alt);
 // Alt with a letter (either case) or a digit; nullopt for any other character.
 std::optional<int> AltCharacterScan(int ch);
+
+// Below this size the screen cannot be shown; row 25 is never used while
+// the program runs, so 24 rows are enough.
+inline constexpr int NeededRows = 24;
+inline constexpr int NeededColumns = 80;
+bool WindowTooSmall(int rows, int columns);
+// The request for a larger window that a window too small shows instead.
+ScreenModel TooSmallScreen(int rows, int columns);
+
+// Keys read and not yet handed on. They wait here only while the window is
+// too small, when Esc alone goes on, still ending the program.
+class HeldKeys {
+ public:
+  // False when the key was held; true when it had to be dropped for a flood
+  // and none had been since the keys were last taken: the bell says so.
+  bool Hold(KeyEvent key);
+  void TakeInto(std::deque<KeyEvent>& into, bool windowTooSmall);
+  bool Ready(bool windowTooSmall) const;
+
+ private:
+  std::deque<KeyEvent> keys_;
+  bool dropping_ = false;
+};
 
 // Code page 437 and Unicode; characters 0 to 127 are ASCII both ways.
 char32_t Cp437ToUnicode(unsigned char ch);

@@ -26,11 +26,6 @@
 namespace qth {
 namespace {
 
-// Below this size the screen cannot be shown; row 25 is never used while
-// the program runs, so 24 rows are enough.
-constexpr int NeededRows = 24;
-constexpr int NeededColumns = 80;
-constexpr const char* TooSmallMessage = "Please make this window at least 80 columns by 24 rows.";
 // A terminal type longer than this is cut in the message that names it.
 constexpr std::size_t MostTermCharactersShown = 40;
 
@@ -179,11 +174,9 @@ class TtyTerminal : public Terminal {
   void FollowWindowSize();
   void ReadInput();
   void DecodeInput();
-  void HoldKey(KeyEvent key);
-  bool KeysReady() const;
 
   bool LinuxConsole() const { return family_ == TermFamily::Linux; }
-  bool TooSmall() const { return rows_ < NeededRows || columns_ < NeededColumns; }
+  bool TooSmall() const { return WindowTooSmall(rows_, columns_); }
   void Redraw();
   void PlaceCursor();
   void ShowTooSmall();
@@ -221,8 +214,7 @@ class TtyTerminal : public Terminal {
   std::string pending_;  // bytes not yet decoded: an unfinished key
   Millis lastInput_{0};
   bool inputClosed_ = false;
-  std::deque<KeyEvent> keys_;
-  bool droppingKeys_ = false;
+  HeldKeys keys_;
 
   ScreenModel model_;  // the last presented screen
   bool showingMessage_ = false;
@@ -558,41 +550,16 @@ void TtyTerminal::DecodeInput() {
   bool idle = inputClosed_ || Now() - lastInput_ >= LoneEscTimeout;
   DecodedKeys decoded = DecodeKeys(pending_, idle, family_);
   pending_.erase(0, decoded.consumed);
-  for (auto& key : decoded.keys) HoldKey(std::move(key));
-}
-
-// Keys wait here only while the window is too small; a flood past the bound
-// is dropped with one bell, but an Esc still finds room.
-void TtyTerminal::HoldKey(KeyEvent key) {
-  if (keys_.size() < TypeAheadLimit || (key.esc && keys_.size() == TypeAheadLimit)) {
-    keys_.push_back(std::move(key));
-    return;
-  }
-  if (!droppingKeys_) Bell();
-  droppingKeys_ = true;
-}
-
-// While the window is too small the keys wait, except Esc, which still ends
-// the program.
-bool TtyTerminal::KeysReady() const {
-  if (!TooSmall()) return !keys_.empty();
-  return std::any_of(keys_.begin(), keys_.end(), [](const KeyEvent& key) { return key.esc; });
+  // A flood past the bound is dropped with one bell.
+  for (auto& key : decoded.keys)
+    if (keys_.Hold(std::move(key))) Bell();
 }
 
 void TtyTerminal::TakeKeys(std::deque<KeyEvent>& into) {
   ServeSignals();
   ReadInput();
   DecodeInput();
-  if (!TooSmall()) {
-    for (auto& key : keys_) into.push_back(std::move(key));
-    keys_.clear();
-    droppingKeys_ = false;
-    return;
-  }
-  auto esc = std::find_if(keys_.begin(), keys_.end(), [](const KeyEvent& key) { return key.esc; });
-  if (esc == keys_.end()) return;
-  into.push_back(*esc);
-  keys_.erase(esc);
+  keys_.TakeInto(into, TooSmall());
 }
 
 // A wait is when a person sees the screen: whatever was drawn since the
@@ -603,7 +570,7 @@ void TtyTerminal::Wait(std::optional<Millis> deadline) {
     ServeSignals();
     ReadInput();
     DecodeInput();
-    if (KeysReady()) return;
+    if (keys_.Ready(TooSmall())) return;
     if (inputClosed_) throw ProgramExit{128 + SIGHUP};
     Millis now = Now();
     if (deadline && now >= *deadline) return;
@@ -654,16 +621,8 @@ void TtyTerminal::Redraw() {
   WriteRaw(renderer_->Draw(model_));
 }
 
-// White on black, wrapped at the window's width as far as it goes.
 void TtyTerminal::ShowTooSmall() {
-  ScreenModel message;
-  std::string_view text = TooSmallMessage;
-  int width = std::clamp(columns_, 1, ScreenColumns);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    int row = 1 + static_cast<int>(i) / width;
-    if (row > std::min(rows_, ScreenRows)) break;
-    message.At(row, 1 + static_cast<int>(i) % width).ch = text[i];
-  }
+  ScreenModel message = TooSmallScreen(rows_, columns_);
   renderer_->Resize(rows_, columns_);
   std::string bytes = renderer_->Draw(message);
   bytes += renderer_->Settle(message, 1, 1);
