@@ -1,7 +1,10 @@
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <istream>
+#include <mutex>
 #include <ostream>
 #include <system_error>
 #include <thread>
@@ -21,12 +24,15 @@ constexpr std::size_t OutputBlock = 64 * 1024;
 constexpr std::size_t InputBlock = 64 * 1024;
 // Lines handed to a thread at a time: enough to outweigh the handing over.
 constexpr std::size_t ChunkLines = 256;
-// A read of the stream's buffer that brought this much came from a file, or
-// from a pipe that a program fills as fast as it can: the next read will
-// hardly wait, and the results need not go out before it. A smaller one
-// came from a feed that pauses, by hand or from a program that writes a
-// record at a time, and what it brought is answered before the next read.
-constexpr std::size_t StreamingFill = 4096;
+// Blocks read ahead of their use, at most.
+constexpr std::size_t BlocksAhead = 4;
+// Input that has not come within this is waited for with the results so
+// far sent out: long enough for a file or a full pipe to keep up, short
+// enough that nobody sees it.
+constexpr auto PauseBeforeAnswering = std::chrono::milliseconds(2);
+// A reading thread still reading after this, when the input is done with,
+// waits on an input that may never come.
+constexpr auto LongestWaitForReader = std::chrono::milliseconds(500);
 // An input with nothing yet is looked at again after a pause that grows
 // from the first to the longest, so that a pause in a feed costs little
 // and a long wait little more.
@@ -185,39 +191,122 @@ bool BlockWriter::WriteBytes(std::string_view bytes) {
   return !failed_;
 }
 
-InputSource::InputSource(std::istream& in, std::function<void()> beforeWait)
-    : in_(in.rdbuf()), beforeWait_(std::move(beforeWait)) {}
+struct InputSource::Ahead {
+  std::streambuf* in;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::string> blocks;
+  std::string error;
+  bool ended = false, stop = false, finished = false;
+};
 
-// A file stream throws when the read itself fails (a directory, a terminal
-// gone): the input ends there, and the answers so far still go. One with
-// nothing yet to give is waited for.
-std::size_t InputSource::Read(char* into, std::size_t most) {
+namespace {
+
+// What the stream can give now, or, when that is nothing, what one read
+// brings, waiting for it; none at the end. The stream says how much it has
+// without waiting: what its buffer holds, and past that what the system
+// has ready (the rest of a file, what a pipe holds). A file stream throws
+// when the read itself fails (a directory, a terminal gone); one with
+// nothing yet to give, from a non-blocking descriptor, is asked again
+// after a pause.
+std::size_t ReadAhead(InputSource::Ahead& ahead, std::string& block) {
   auto pause = FirstRetry;
   for (;;) {
     try {
-      return ReadFromStream(into, most);
+      std::streamsize ready = ahead.in->in_avail();
+      if (ready <= 0) {
+        if (ahead.in->sgetc() == std::char_traits<char>::eof()) return 0;
+        ready = std::max<std::streamsize>(ahead.in->in_avail(), 1);
+      }
+      const auto count =
+          static_cast<std::streamsize>(std::min(static_cast<std::size_t>(ready), block.size()));
+      return static_cast<std::size_t>(ahead.in->sgetn(block.data(), count));
     } catch (const std::ios_base::failure& failure) {
       if (!WouldWait(failure)) {
-        readError_ = failure.code().message();
+        std::lock_guard lock(ahead.mutex);
+        ahead.error = failure.code().message();
         return 0;
       }
+    }
+    {
+      std::lock_guard lock(ahead.mutex);
+      if (ahead.stop) return 0;
     }
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, LongestRetry);
   }
 }
 
-std::size_t InputSource::ReadFromStream(char* into, std::size_t most) {
-  if (in_ == nullptr || stopped_ || !readError_.empty()) return 0;
-  std::streamsize ready = in_->in_avail();
-  if (ready <= 0) {
-    if (beforeWait_ && lastFill_ < StreamingFill) beforeWait_();
-    if (stopped_ || in_->sgetc() == std::char_traits<char>::eof()) return 0;
-    ready = std::max<std::streamsize>(in_->in_avail(), 1);
-    lastFill_ = static_cast<std::size_t>(ready);
+void ReadAll(std::shared_ptr<InputSource::Ahead> ahead) {
+  for (;;) {
+    std::string block(InputBlock, '\0');
+    block.resize(ahead->in == nullptr ? 0 : ReadAhead(*ahead, block));
+    std::unique_lock lock(ahead->mutex);
+    if (block.empty() || ahead->stop) {
+      ahead->ended = ahead->finished = true;
+      ahead->changed.notify_all();
+      return;
+    }
+    ahead->blocks.push_back(std::move(block));
+    ahead->changed.notify_all();
+    ahead->changed.wait(lock, [&] { return ahead->blocks.size() < BlocksAhead || ahead->stop; });
   }
-  const auto count = static_cast<std::streamsize>(std::min(static_cast<std::size_t>(ready), most));
-  return static_cast<std::size_t>(in_->sgetn(into, count));
+}
+
+}  // namespace
+
+InputSource::InputSource(std::istream& in, std::function<void()> beforeWait)
+    : ahead_(std::make_shared<Ahead>()), beforeWait_(std::move(beforeWait)) {
+  ahead_->in = in.rdbuf();
+  reader_ = std::thread(ReadAll, ahead_);
+}
+
+// A reading thread that waits on an input that never comes is left to the
+// end of the program; any other is gone before its stream is.
+InputSource::~InputSource() {
+  Stop();
+  std::unique_lock lock(ahead_->mutex);
+  const bool finished =
+      ahead_->changed.wait_for(lock, LongestWaitForReader, [this] { return ahead_->finished; });
+  lock.unlock();
+  if (finished) {
+    reader_.join();
+  } else {
+    reader_.detach();
+  }
+}
+
+void InputSource::Stop() {
+  std::lock_guard lock(ahead_->mutex);
+  ahead_->stop = true;
+  ahead_->changed.notify_all();
+}
+
+std::size_t InputSource::Read(char* into, std::size_t most) {
+  if (taken_ == block_.size()) {
+    std::unique_lock lock(ahead_->mutex);
+    const auto arrived = [this] {
+      return !ahead_->blocks.empty() || ahead_->ended || ahead_->stop;
+    };
+    if (!ahead_->changed.wait_for(lock, PauseBeforeAnswering, arrived)) {
+      lock.unlock();
+      if (beforeWait_) beforeWait_();
+      lock.lock();
+      ahead_->changed.wait(lock, arrived);
+    }
+    if (ahead_->blocks.empty() || ahead_->stop) {
+      readError_ = ahead_->error;
+      return 0;
+    }
+    block_ = std::move(ahead_->blocks.front());
+    ahead_->blocks.pop_front();
+    taken_ = 0;
+    ahead_->changed.notify_all();
+  }
+  const std::size_t count = std::min(most, block_.size() - taken_);
+  std::memcpy(into, block_.data() + taken_, count);
+  taken_ += count;
+  return count;
 }
 
 // A word that begins with # begins a comment, to the end of the line.

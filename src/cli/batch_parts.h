@@ -4,8 +4,10 @@
 
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "cli_parts.h"
@@ -42,30 +44,35 @@ class BlockWriter {
   bool failed_ = false;
 };
 
-// Bytes from a stream as they come. Before a read that may have to wait,
-// `beforeWait` runs, so that the results so far go out: a batch fed by
-// hand answers each line as it comes, one fed from a file writes in blocks
-// and keeps every thread busy.
-// An input that has nothing yet (a non-blocking descriptor) is waited for.
+// Bytes from a stream as they come, read ahead by a thread of their own a
+// few blocks at a time. When none has come for a moment, `beforeWait` runs
+// before the wait goes on, so that the results so far go out: a batch or a
+// log fed by hand is answered as it comes, one from a file or a full pipe
+// keeps every thread busy. An input that has nothing yet (a non-blocking
+// descriptor) is waited for.
 class InputSource {
  public:
   InputSource(std::istream& in, std::function<void()> beforeWait);
+  ~InputSource();
+  InputSource(const InputSource&) = delete;
+  InputSource& operator=(const InputSource&) = delete;
   // At most `most` bytes into `into`, at least one unless the input has
   // ended or could not be read (ReadError then says why).
   std::size_t Read(char* into, std::size_t most);
   const std::string& ReadError() const { return readError_; }
   void BeforeWait(std::function<void()> beforeWait) { beforeWait_ = std::move(beforeWait); }
   // Reads nothing more: the input ends here.
-  void Stop() { stopped_ = true; }
+  void Stop();
+
+  struct Ahead;  // what the reading thread shares
 
  private:
-  std::size_t ReadFromStream(char* into, std::size_t most);
-
-  std::streambuf* in_;
+  std::shared_ptr<Ahead> ahead_;
+  std::thread reader_;
   std::function<void()> beforeWait_;
   std::string readError_;
-  bool stopped_ = false;
-  std::size_t lastFill_ = 0;  // what the stream's buffer held after its last refill
+  std::string block_;  // the block being handed out, from taken_
+  std::size_t taken_ = 0;
 };
 
 // Splits a line at its blanks and tabs.
