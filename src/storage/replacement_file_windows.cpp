@@ -17,7 +17,10 @@ std::string Failure(const std::filesystem::path& file) {
                  GetLastError(), 0, text, sizeof text, nullptr);
   std::string message = text;
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
-  return file.string() + ": " + message;
+  // The name as UTF-8, as the arguments came: string() would throw on a
+  // name that the Windows code page cannot write.
+  const std::u8string name = file.u8string();
+  return std::string(name.begin(), name.end()) + ": " + message;
 }
 
 HANDLE AsHandle(std::intptr_t handle) {

@@ -233,6 +233,15 @@ TEST(AdifLog, OutputFileReplacedOnlyWhenWhole) {
   EXPECT_EQ(files, 4);
 }
 
+// File names come as the arguments do, in UTF-8, on every system.
+TEST(AdifLog, FileNamesBeyondAscii) {
+  ScratchDirectory scratch;
+  const std::filesystem::path log(u8"\u0141\u00f3d\u017a.adi"), out(u8"\u65e5\u5fd7.adi");
+  WriteFile(log, Log);
+  EXPECT_EQ(RunWords({"adif", "\u0141\u00f3d\u017a.adi", "-o", "\u65e5\u5fd7.adi"}).status, 0);
+  EXPECT_EQ(Contents(out), LogWithDistances);
+}
+
 // The log is cut into chunks after an "<EOR>", which a field's data may
 // hold; records and bytes are still counted from the start of the log.
 TEST(AdifLog, LongLogsReadWhole) {
