@@ -475,7 +475,9 @@ class LogRun {
       ProcessChunk(job_, *contexts_.back(), again);
       done = std::move(again);
     }
-    if (done.last && !structured_ && !done.structured && !Blank(done)) {
+    // A log broken before its first <EOH> or <EOR> is named by the byte
+    // where it breaks: that it showed none before then says nothing.
+    if (done.last && !done.fault && !structured_ && !done.structured && !Blank(done)) {
       fault_ = LogFault{"no <EOH> or <EOR> in it: this is no ADIF log", 0};
       return;
     }

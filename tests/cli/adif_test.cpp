@@ -178,6 +178,8 @@ TEST(AdifLog, BrokenLogsNamedByRecordAndByte) {
   };
   const Case cases[] = {
       {"CALL,GRID\nW1AW,FN31\n", "no <EOH> or <EOR> in it: this is no ADIF log"},
+      {"Log\x15 <EOH>\n<CALL:4>W1AW<EOR>",
+       "record 1 at byte 3: binary data (byte 0x15) outside any field; is this an ADIF log?"},
       {"<CALL:4>W1AW<EOR><CALL:40>K1X<EOR>",
        "record 2 at byte 17: the field CALL has a length of 40 bytes, past the end of the data"},
       {std::string("<CALL:4>W1AW<EOR> \0\x01<CALL", 22),
