@@ -85,7 +85,20 @@ class PartReader {
   }
 
  private:
-  void Fault(std::size_t at, std::string what) { chunk_.fault = AdifFault{at, std::move(what)}; }
+  // The text between the last whole record or header and the broken part
+  // (a line end, say) goes out before the fault is told, as it would have
+  // gone out had the input paused there: what a broken log leaves written
+  // never hangs on the moment its bytes came. Every chunk but the first
+  // starts after such a part.
+  void Fault(std::size_t at, std::string what) {
+    std::size_t textEnd = at;
+    if (chunk_.fields.size() > fieldsStart_)
+      textEnd = std::min(textEnd, chunk_.fields[fieldsStart_].tag);
+    const bool afterPart = partBegin_ > 0 || chunk_.offset > 0;
+    if (afterPart && textEnd > partBegin_)
+      chunk_.parts.push_back({AdifPart::Tail, 0, partBegin_, textEnd, textEnd, fieldsStart_, 0});
+    chunk_.fault = AdifFault{at, std::move(what)};
+  }
 
   void EndPart(AdifPart::Kind kind, std::size_t endTag, std::size_t end) {
     if (end - partBegin_ > MostPartBytes)

@@ -172,30 +172,36 @@ TEST(AdifLog, TableInEveryUnitWithNoBearingForOnePlace) {
 // that what went out before it is not the whole log.
 TEST(AdifLog, BrokenLogsNamedByRecordAndByte) {
   ScratchDirectory scratch;
+  // What goes out is the whole records before the broken one, and the text
+  // after them up to the broken record's first field or the fault.
   struct Case {
     std::string log;
     const char* message;
+    const char* out;
   };
   const Case cases[] = {
-      {"CALL,GRID\nW1AW,FN31\n", "no <EOH> or <EOR> in it: this is no ADIF log"},
+      {"CALL,GRID\nW1AW,FN31\n", "no <EOH> or <EOR> in it: this is no ADIF log", ""},
       {"Log\x15 <EOH>\n<CALL:4>W1AW<EOR>",
-       "record 1 at byte 3: binary data (byte 0x15) outside any field; is this an ADIF log?"},
+       "record 1 at byte 3: binary data (byte 0x15) outside any field; is this an ADIF log?", ""},
       {"<CALL:4>W1AW<EOR><CALL:40>K1X<EOR>",
-       "record 2 at byte 17: the field CALL has a length of 40 bytes, past the end of the data"},
+       "record 2 at byte 17: the field CALL has a length of 40 bytes, past the end of the data",
+       "<CALL:4>W1AW<EOR>"},
       {std::string("<CALL:4>W1AW<EOR> \0\x01<CALL", 22),
-       "record 2 at byte 18: binary data (byte 0x00) outside any field; is this an ADIF log?"},
+       "record 2 at byte 18: binary data (byte 0x00) outside any field; is this an ADIF log?",
+       "<CALL:4>W1AW<EOR> "},
       {"<CALL:4>W1AW<EOR><CALL:x>K1X<EOR>",
-       "record 2 at byte 17: \"<CALL:...\" is no field: a field is <NAME:LENGTH>DATA"},
+       "record 2 at byte 17: \"<CALL:...\" is no field: a field is <NAME:LENGTH>DATA",
+       "<CALL:4>W1AW<EOR>"},
       {"<CALL:4>W1AW<EOR>\n<CALL:3>K1X<GRIDSQUARE:4>FN31",
-       "record 2 at byte 18: the log ends before this record's <EOR>"},
+       "record 2 at byte 18: the log ends before this record's <EOR>", "<CALL:4>W1AW<EOR>\n"},
   };
   for (const Case& c : cases) {
     const Outcome outcome = RunWords({"adif", "--from", "JO01"}, c.log);
     EXPECT_EQ(outcome.status, 1) << c.log;
     EXPECT_EQ(outcome.err.substr(0, outcome.err.find('\n')),
               std::string("qthgrids: standard input: ") + c.message);
+    EXPECT_EQ(outcome.out, c.out);
     if (outcome.out.empty()) continue;
-    EXPECT_EQ(outcome.out, "<CALL:4>W1AW<EOR>");
     EXPECT_NE(outcome.err.find("\nqthgrids: standard output holds the records before record 2 "
                                "only: it is incomplete\n"),
               std::string::npos)
@@ -271,8 +277,9 @@ TEST(AdifLog, LongLogsReadWhole) {
     EXPECT_EQ(broken.err.substr(0, broken.err.find('\n')),
               "qthgrids: standard input: record 3001 at byte " + std::to_string(log.size()) +
                   ": the field CALL has a length of 9 bytes, past the end of the data");
-    // The line end after the last whole record is the broken one's.
-    EXPECT_TRUE(broken.out == expected.substr(0, expected.size() - 1)) << jobs;
+    // The line end after the last whole record goes out with it, however
+    // the log was cut into chunks.
+    EXPECT_TRUE(broken.out == expected) << jobs;
   }
 }
 

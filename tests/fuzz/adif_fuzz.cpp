@@ -280,22 +280,10 @@ void CheckTable(const Outcome& table, const Outcome& log, bool tsv,
   }
 }
 
-// Two runs of one log give the same answer. One difference is allowed: a
-// pause in the input sends out the text after the last whole record at
-// once, so that a log fed by hand shows its line ends; when the record
-// after it is broken, a run without that pause leaves the text out, with
-// the broken record. The machine may make such a pause in any run.
-void CheckSame(const Outcome& got, const Outcome& expected, std::string_view in, bool table) {
-  if (table || expected.status == 0) {
-    Require(got == expected);
-    return;
-  }
-  Require(got.status == expected.status && got.err == expected.err);
-  const Outcome& longer = got.out.size() > expected.out.size() ? got : expected;
-  const Outcome& shorter = &longer == &got ? expected : got;
-  Require(longer.out.starts_with(shorter.out));
-  std::vector<std::string> added;
-  Require(in.starts_with(WithoutAdded(in, longer.out, added)));
+// Two runs of one log give the same answer, however the machine or a pause
+// in the input cut it into chunks.
+void CheckSame(const Outcome& got, const Outcome& expected) {
+  Require(got == expected);
 }
 
 std::uint64_t Hash(std::string_view bytes) {
@@ -344,7 +332,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<const char*> twoJobs = tableOnTwo ? tableArgs : common;
   const Outcome& oneJob = tableOnTwo ? table : log;
   twoJobs.insert(twoJobs.end(), {"--jobs", "2"});
-  CheckSame(Run(bytes, twoJobs), oneJob, bytes, tableOnTwo);
+  CheckSame(Run(bytes, twoJobs), oneJob);
 
   // Nor does a pause in the input, which sends out what is whole so far.
   const std::vector<std::size_t> cuts = PausesFor(bytes);
@@ -352,8 +340,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PausingInput pausing(bytes, cuts);
     std::istream in(&pausing);
     const bool spread = (choice & 4) != 0;
-    CheckSame(Run(in, spread ? twoJobs : common), spread ? oneJob : log, bytes,
-              spread && tableOnTwo);
+    CheckSame(Run(in, spread ? twoJobs : common), spread ? oneJob : log);
   }
 
   // The command line never makes the home station file.
