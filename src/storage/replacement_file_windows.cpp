@@ -11,16 +11,22 @@ constexpr int MostTemporaryAttempts = 100;
 constexpr std::wstring_view UniqueLetters = L"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 constexpr int UniqueLength = 6;
 
+// Text as UTF-8, as every other byte the program writes is: a narrow
+// string would be in the Windows code page, and string() would throw on
+// what that page cannot write.
+std::string Utf8(const std::wstring& text) {
+  const std::u8string bytes = std::filesystem::path(text).u8string();
+  return std::string(bytes.begin(), bytes.end());
+}
+
 std::string Failure(const std::filesystem::path& file) {
-  char text[256] = "";
-  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                 GetLastError(), 0, text, sizeof text, nullptr);
-  std::string message = text;
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
-  // The name as UTF-8, as the arguments came: string() would throw on a
-  // name that the Windows code page cannot write.
-  const std::u8string name = file.u8string();
-  return std::string(name.begin(), name.end()) + ": " + message;
+  wchar_t text[256] = L"";
+  FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                 GetLastError(), 0, text, sizeof text / sizeof text[0], nullptr);
+  std::wstring message = text;
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r'))
+    message.pop_back();
+  return Utf8(file.native()) + ": " + Utf8(message);
 }
 
 HANDLE AsHandle(std::intptr_t handle) {
