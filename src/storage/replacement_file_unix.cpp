@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "storage.h"
@@ -30,11 +32,54 @@ void GiveModeOf(const std::filesystem::path& file, int fd) {
   static_cast<void>(::fchmod(fd, 0666 & ~mask));
 }
 
+// A log can take long enough to be interrupted: the signals that end the
+// program take the temporary with them, as dropping it unfinished does. The
+// handler reads only this copy of its name, and only while it is named.
+constexpr std::array<int, 3> EndingSignals = {SIGINT, SIGTERM, SIGHUP};
+std::array<char, 4096> signalledTemporary{};
+volatile std::sig_atomic_t temporaryNamed = 0;
+std::array<struct sigaction, EndingSignals.size()> previousActions{};
+std::array<bool, EndingSignals.size()> handled{};
+
+extern "C" void RemoveTemporaryAndEnd(int signal) {
+  if (temporaryNamed != 0) ::unlink(signalledTemporary.data());
+  // The action is back to the default, and the signal, held until this
+  // returns, then ends the program as it would have.
+  ::raise(signal);
+}
+
+void RemoveOnEndingSignals(const std::string& temporary) {
+  if (temporary.size() >= signalledTemporary.size()) return;
+  std::memcpy(signalledTemporary.data(), temporary.c_str(), temporary.size() + 1);
+  temporaryNamed = 1;
+  struct sigaction action {};
+  action.sa_handler = RemoveTemporaryAndEnd;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  for (std::size_t i = 0; i < EndingSignals.size(); ++i) {
+    // A signal ignored when the program started (nohup, a background job)
+    // stays ignored.
+    handled[i] = ::sigaction(EndingSignals[i], nullptr, &previousActions[i]) == 0 &&
+                 previousActions[i].sa_handler != SIG_IGN &&
+                 ::sigaction(EndingSignals[i], &action, nullptr) == 0;
+  }
+}
+
+// Once the temporary is renamed or removed; a signal that comes meanwhile
+// finds no file of that name to remove.
+void KeepOnEndingSignals() {
+  temporaryNamed = 0;
+  for (std::size_t i = 0; i < EndingSignals.size(); ++i)
+    if (handled[i]) ::sigaction(EndingSignals[i], &previousActions[i], nullptr);
+  handled = {};
+}
+
 }  // namespace
 
 ReplacementFile::~ReplacementFile() {
   if (handle_ < 0) return;
   ::unlink(temporary_.c_str());
+  KeepOnEndingSignals();
   ::close(static_cast<int>(handle_));
 }
 
@@ -49,6 +94,7 @@ bool ReplacementFile::Open(const std::filesystem::path& file, std::string& error
   }
   temporary_ = name;
   handle_ = fd;
+  RemoveOnEndingSignals(name);
   GiveModeOf(file, fd);
   return true;
 }
@@ -77,6 +123,7 @@ bool ReplacementFile::Finish(std::string& error) {
     return false;
   }
   handle_ = -1;
+  KeepOnEndingSignals();
   ::close(fd);
   // The rename lasts only once the directory reaches the disc too.
   const std::filesystem::path directory =

@@ -123,6 +123,23 @@ expect_eq "$?:$(cat "$work/log.adi")" "2:<CALL:2>K1<GRIDSQUARE:4>FN31<MY_GRIDSQU
 expect_eq "$?:$(cat "$work/new.adi"):$(ls "$work" | grep -c partial)" \
   "0:<CALL:2>K1<GRIDSQUARE:4>FN31<MY_GRIDSQUARE:4>JO01<DISTANCE:6>5539.2<EOR>:0" "a log to a file"
 
+# A log to a file ended by a signal before its input ends leaves the file as
+# it was and no temporary beside it.
+printf 'the old log\n' >"$work/new.adi"
+coproc CUT { exec "$qthgrids" adif --from JO01 -o "$work/new.adi" 2>/dev/null; }
+to_cut=${CUT[1]} cut_pid=$CUT_PID
+printf '<GRIDSQUARE:4>FN31<EOR>\n' >&"$to_cut"
+for _ in $(seq 600); do
+  [ -n "$(ls "$work" | grep partial)" ] && break
+  sleep 0.1
+done
+kill -TERM "$cut_pid"
+wait "$cut_pid"
+status=$?
+eval "exec $to_cut>&-"
+expect_eq "$status:$(cat "$work/new.adi"):$(ls "$work" | grep -c partial)" "143:the old log:0" \
+  "a log to a file cut off by a signal"
+
 # Without arguments it is still the full-screen program, which wants a terminal.
 "$qthgrids" </dev/null >/dev/null 2>"$work/err"
 expect_eq "$?:$(cat "$work/err")" "1:qthgrids: standard input and output must be a terminal" \
