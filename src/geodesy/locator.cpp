@@ -142,9 +142,10 @@ bool IsLocatorLength(std::size_t length) {
 std::string PositionToLocator(const Position& position, int length) {
   const ArcSeconds lon = IntoGridLongitude(position.lon);
   // The far edges of the grid belong to its last cells, not to cells
-  // beyond it.
+  // beyond it. A longitude a hair past 180 degrees west, brought a whole
+  // turn back, may round onto the east edge itself.
   double x = static_cast<double>(static_cast<long double>(lon) + kHalfTurn);
-  if (lon == kHalfTurn) x -= 1;
+  if (x >= kWholeTurn) x -= 1;
   double y = static_cast<double>(static_cast<long double>(position.lat) + kQuarterTurn);
   if (position.lat == kQuarterTurn) y -= 1;
 

@@ -66,6 +66,8 @@ TEST(CommandLine, FineLocatorsFromTheDigitsAsWritten) {
       {"locator 0 180 --length 10", "RJ90XA90XA"},
       {"locator 0 180:0:1.25E --length 10", "AJ00AA00BA"},
       {"locator 0 180:0:2.5W --length 10", "RJ90XA90WA"},
+      {"locator 0 180:0:0.0000000001W", "RJ90XA"},
+      {"locator 0 180:0:0.0000000001W --length 10", "RJ90XA90XA"},
       {"locator 90 0 --length 10", "JR09AX06AA"},
       {"locator 89:59:59.99S 179:59:59.99W --length 10", "AA00AA00AA"},
       // Below the pole as written, though single precision makes it 90.

@@ -34,6 +34,8 @@ const LocatorCase kLocatorCases[] = {
     {"half a degree past 180 west", {0, -649800}, "RJ90SA"},
     {"farthest east the form allows", {0, 651599.99}, "AJ00LA"},
     {"farthest west the form allows", {0, -651599.99}, "RJ90MA"},
+    // A whole turn east of it rounds onto 180 east, whose last cell it is.
+    {"one double past 180 west", {0, std::nextafter(-648000.0, -1e9)}, "RJ90XA"},
 };
 
 TEST(PositionToLocator, Cases) {
@@ -68,7 +70,7 @@ std::string ExtendedQuotientLocator(const Position& position, int length) {
   if (lon > 648000) lon = static_cast<double>(static_cast<long double>(lon) - 1296000);
   if (lon < -648000) lon = static_cast<double>(static_cast<long double>(lon) + 1296000);
   double x = static_cast<double>(static_cast<long double>(lon) + 648000);
-  if (lon == 648000) x -= 1;
+  if (x >= 1296000) x -= 1;
   double y = static_cast<double>(static_cast<long double>(position.lat) + 324000);
   if (position.lat == 324000) y -= 1;
   const auto digit = [](double& offset, double step, bool last) {
