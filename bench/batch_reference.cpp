@@ -7,5 +7,6 @@
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   std::cin.tie(nullptr);
-  return qth::RunCommandLine(argc, argv, std::cin, std::cout, std::cerr, qth::NumberRoutes{false});
+  return qth::RunCommandLine(argc, argv, std::cin, std::cout, std::cerr,
+                             qth::Arithmetic::Reference);
 }

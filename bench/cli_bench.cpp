@@ -48,13 +48,13 @@ class CountingBuffer : public std::streambuf {
   }
 };
 
-void RunBatch(benchmark::State& state, const char* format, qth::NumberRoutes routes) {
+void RunBatch(benchmark::State& state, const char* format, qth::Arithmetic arithmetic) {
   const char* argv[] = {"qthgrids", "path", "-", format};
   for (auto _ : state) {
     std::istringstream in(BatchInput());
     CountingBuffer sink;
     std::ostream out(&sink), err(&sink);
-    benchmark::DoNotOptimize(qth::RunCommandLine(4, argv, in, out, err, routes));
+    benchmark::DoNotOptimize(qth::RunCommandLine(4, argv, in, out, err, arithmetic));
   }
   state.SetItemsProcessed(state.iterations() * BatchLines);
 }
@@ -73,7 +73,7 @@ BENCHMARK(BM_BatchPathJson)->Unit(benchmark::kMillisecond);
 
 // The same with the general routines for reading and printing numbers.
 void BM_BatchPathGeneralRoutes(benchmark::State& state) {
-  RunBatch(state, "--format=text", qth::NumberRoutes{false});
+  RunBatch(state, "--format=text", qth::Arithmetic::Reference);
 }
 BENCHMARK(BM_BatchPathGeneralRoutes)->Unit(benchmark::kMillisecond);
 

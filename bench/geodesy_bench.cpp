@@ -119,7 +119,7 @@ BENCHMARK(BM_ExtendedBeginPathResult);
 template <typename Finish>
 void FinishPathResults(benchmark::State& state, Finish finish) {
   const auto& pairs = BenchPairs();
-  std::vector<qth::HomePath> homes;
+  std::vector<qth::PathStart> homes;
   for (const auto& p : pairs) homes.push_back(qth::BeginPathResult(p.home));
   std::size_t i = 0;
   for (auto _ : state) {

@@ -66,8 +66,8 @@ std::string_view Trimmed(std::string_view text) {
 struct LogJob {
   const Options& options;
   bool table, overwrite;
-  std::optional<Place> from;
-  StoredHomeOnce& home;
+  std::optional<PathEnd> from;
+  HomeStationOnce& home;
 };
 
 // A record's fields by name, the first of each name; the data trimmed.
@@ -96,7 +96,7 @@ class RecordFields {
 
 // One end of a record's path, or why there is none.
 struct End {
-  std::optional<Place> place;
+  std::optional<PathEnd> place;
   bool refused = false;  // a locator or position was given but was none
 };
 
@@ -115,7 +115,7 @@ void ReadGrid(std::string_view grid, std::string_view extension, End& end) {
   }
   try {
     std::string locator = ReadLocator(text);
-    end.place = Place{LocatorToPosition(locator).position, std::move(locator)};
+    end.place = PathEnd{LocatorToPosition(locator).position, std::move(locator)};
   } catch (const CommandError&) {
     end.refused = true;
   }
@@ -124,7 +124,7 @@ void ReadGrid(std::string_view grid, std::string_view extension, End& end) {
 // ADIF's XDDD MM.MMM, as the degrees, minutes and seconds the entry form
 // would hold: the minutes' fraction becomes seconds exactly (0.001 minute
 // is 0.06 seconds), so every location is read to the digit.
-Coordinate ReadLocation(std::string_view text, Axis axis, NumberRoutes routes) {
+Coordinate ReadLocation(std::string_view text, Axis axis, Arithmetic arithmetic) {
   const auto refuse = [text] { FailQuery(Quoted(text) + ": no ADIF location (XDDD MM.MMM)"); };
   if (text.size() < 2) refuse();
   const char letter = text[0];
@@ -160,24 +160,24 @@ Coordinate ReadLocation(std::string_view text, Axis axis, NumberRoutes routes) {
     if (places > 0) written.append(1, '.').append(all.substr(all.size() - places));
   }
   written += letter;
-  return ReadCoordinate(written, axis, text, routes);
+  return ReadCoordinate(written, axis, text, arithmetic);
 }
 
-void ReadLatLon(std::string_view lat, std::string_view lon, NumberRoutes routes, End& end) {
+void ReadLatLon(std::string_view lat, std::string_view lon, Arithmetic arithmetic, End& end) {
   if (end.place || (lat.empty() && lon.empty())) return;
   try {
-    const WrittenPosition written{ReadLocation(lat, Axis::Latitude, routes),
-                                  ReadLocation(lon, Axis::Longitude, routes)};
+    const WrittenPosition written{ReadLocation(lat, Axis::Latitude, arithmetic),
+                                  ReadLocation(lon, Axis::Longitude, arithmetic)};
     const Position position = written.Binary();
-    end.place = Place{position, PositionToLocator(position)};
+    end.place = PathEnd{position, PositionToLocator(position)};
   } catch (const CommandError&) {
     end.refused = true;
   }
 }
 
-std::string DistanceText(float km, NumberRoutes routes) {
+std::string DistanceText(float km, Arithmetic arithmetic) {
   std::string text;
-  AppendDistance(km, DistanceUnit::Kilometres, routes, text);
+  AppendDistance(km, DistanceUnit::Kilometres, arithmetic, text);
   return text;
 }
 
@@ -250,7 +250,7 @@ void AppendTableLine(const LogJob& job, const RecordFields& fields, const End& f
   }
   line.Then(PathFigureKeys(options.unit));
   if (path) {
-    AddPathFigures(line, *path, options.unit, options.routes);
+    AddPathFigures(line, *path, options.unit, options.arithmetic);
   } else {
     for (std::size_t i = 0; i < PathFigureKeys(options.unit).size(); ++i) line.AddNone();
   }
@@ -290,16 +290,16 @@ void AppendWithDistance(const AdifChunk& chunk, const AdifPart& part, const Adif
 
 void ProcessRecord(const LogJob& job, QueryContext& context, AdifChunk& chunk,
                    const AdifPart& part) {
-  const NumberRoutes routes = job.options.routes;
+  const Arithmetic arithmetic = job.options.arithmetic;
   AdifTally& tally = chunk.tally;
   const RecordFields fields(chunk, part);
   ++tally.read;
   End to, from;
   ReadGrid(fields.Data(Grid), fields.Data(GridExt), to);
-  ReadLatLon(fields.Data(Lat), fields.Data(Lon), routes, to);
+  ReadLatLon(fields.Data(Lat), fields.Data(Lon), arithmetic, to);
   if (to.place) {
     ReadGrid(fields.Data(MyGrid), fields.Data(MyGridExt), from);
-    ReadLatLon(fields.Data(MyLat), fields.Data(MyLon), routes, from);
+    ReadLatLon(fields.Data(MyLat), fields.Data(MyLon), arithmetic, from);
     if (!from.place) from.place = job.from;
     if (!from.place) from.place = job.home.Get();
   }
@@ -331,7 +331,7 @@ void ProcessRecord(const LogJob& job, QueryContext& context, AdifChunk& chunk,
     return;
   }
   ++(old != nullptr ? tally.replaced : tally.added);
-  AppendWithDistance(chunk, part, old, DistanceText(km, routes), chunk.output);
+  AppendWithDistance(chunk, part, old, DistanceText(km, arithmetic), chunk.output);
 }
 
 void ProcessChunk(const LogJob& job, QueryContext& context, AdifChunk& chunk) {
@@ -365,7 +365,7 @@ std::string Unless(long count, std::string text) {
 }
 
 void WriteSummary(std::ostream& err, const AdifTally& tally, bool table,
-                  const StoredHomeOnce& home) {
+                  const HomeStationOnce& home) {
   std::string computed = Counted(tally.read, "record", "records") + " read, " +
                          std::to_string(tally.computed) + " with a path computed";
   if (!table && tally.computed > 0)
@@ -422,7 +422,7 @@ struct LogFault {
 // chunk's own reading is dropped.
 class LogRun {
  public:
-  LogRun(const LogJob& job, int jobs, BlockWriter& writer, StoredHomeOnce& home)
+  LogRun(const LogJob& job, int jobs, BlockWriter& writer, HomeStationOnce& home)
       : job_(job), writer_(writer) {
     for (int i = 0; i <= jobs; ++i)
       contexts_.push_back(std::make_unique<QueryContext>(job.options, &home));
@@ -538,9 +538,9 @@ std::filesystem::path PathOfArgument(std::string_view argument) {
 int RunAdif(const Options& options, const AdifOptions& adif, int jobs, std::istream& in,
             std::ostream& out, std::ostream& err) {
   const bool table = options.format != Format::Text;
-  StoredHomeOnce home;
+  HomeStationOnce home;
   LogJob job{options, table, adif.overwrite, std::nullopt, home};
-  if (!adif.from.empty()) job.from = ReadStation(adif.from, options.routes);
+  if (!adif.from.empty()) job.from = ReadStation(adif.from, options.arithmetic);
 
   std::ifstream file;
   if (adif.input != "-") {

@@ -328,7 +328,7 @@ void SplitWords(std::string_view text, std::vector<std::string_view>& words) {
 int RunBatch(const Options& options, int jobs, std::istream& in, std::ostream& out,
              std::ostream& err) {
   if (options.format == Format::Tsv) out << TsvHeader(options) << '\n';
-  StoredHomeOnce home;
+  HomeStationOnce home;
   std::vector<std::unique_ptr<QueryContext>> contexts;
   for (int i = 0; i < jobs; ++i) contexts.push_back(std::make_unique<QueryContext>(options, &home));
   OrderedWork<LineChunk> work(

@@ -51,7 +51,7 @@ struct Coordinate {
 };
 // `argument` is the word named in messages; `text` the coordinate inside it.
 Coordinate ReadCoordinate(std::string_view text, Axis axis, std::string_view argument,
-                          NumberRoutes routes);
+                          Arithmetic arithmetic);
 // Seconds of arc as the entry form computes them from its parts.
 ArcSeconds FormArcSeconds(const Coordinate& coordinate);
 
@@ -119,13 +119,13 @@ struct Options {
   Format format = Format::Text;
   int length = ScreenLocatorLength;
   DistanceUnit unit = DistanceUnit::Kilometres;
-  NumberRoutes routes;
+  Arithmetic arithmetic = Arithmetic::Shortcuts;
 };
 
 // A distance given in km, in `unit` with one decimal and no blanks.
-void AppendDistance(float km, DistanceUnit unit, NumberRoutes routes, std::string& line);
+void AppendDistance(float km, DistanceUnit unit, Arithmetic arithmetic, std::string& line);
 // Whole degrees with their decimal, as the screens show a bearing: "288.0".
-void AppendBearing(float degrees, NumberRoutes routes, std::string& line);
+void AppendBearing(float degrees, Arithmetic arithmetic, std::string& line);
 // The heading the long way round: the opposite of the bearing, in the same
 // whole degrees.
 float LongPathBearing(float bearing);
@@ -143,8 +143,8 @@ class Fields {
   void Add(std::string_view value, bool quoted);
   // A field with no value: null in JSON, empty in tab-separated values.
   void AddNone();
-  void AddDistance(float km, DistanceUnit unit, NumberRoutes routes);
-  void AddBearing(float degrees, NumberRoutes routes);
+  void AddDistance(float km, DistanceUnit unit, Arithmetic arithmetic);
+  void AddBearing(float degrees, Arithmetic arithmetic);
   void Close();
 
  private:
@@ -172,29 +172,29 @@ struct PathFigures {
 // long_path_bearing_deg, the first two named after the unit.
 std::span<const std::string_view> PathFigureKeys(DistanceUnit unit);
 void AddPathFigures(Fields& fields, const PathFigures& figures, DistanceUnit unit,
-                    NumberRoutes routes);
+                    Arithmetic arithmetic);
 // "short path 5594.5 km, long path 34437.5 km, bearing 288.0 degrees,
 // long-path bearing 108.0 degrees".
-void AppendPathFiguresText(const PathFigures& figures, DistanceUnit unit, NumberRoutes routes,
+void AppendPathFiguresText(const PathFigures& figures, DistanceUnit unit, Arithmetic arithmetic,
                            std::string& line);
 
 // One end of a path, and the locator shown for it.
-struct Place {
+struct PathEnd {
   Position position;
   std::string locator;
 };
 
 // The home station stored in the current directory, read once and only
 // when first asked for, by whichever thread asks first.
-class StoredHomeOnce {
+class HomeStationOnce {
  public:
   // None, with the reason in words, when there is no usable station.
-  const std::optional<Place>& Get();
+  const std::optional<PathEnd>& Get();
   const std::string& Failure() const { return failure_; }
 
  private:
   std::once_flag read_;
-  std::optional<Place> home_;
+  std::optional<PathEnd> home_;
   std::string failure_;
 };
 
@@ -204,15 +204,15 @@ class QueryContext {
  public:
   explicit QueryContext(const Options& options) : QueryContext(options, nullptr) {}
   // The threads of one batch share one reading of the home station file.
-  QueryContext(const Options& options, StoredHomeOnce* sharedHome)
+  QueryContext(const Options& options, HomeStationOnce* sharedHome)
       : options_(options), home_(sharedHome != nullptr ? *sharedHome : ownHome_) {}
   const Options& options() const { return options_; }
 
   // The home station stored in the current directory; a query fails when
   // there is none.
-  const Place& StoredHome();
-  const HomePath& PathFrom(const Position& home);
-  // The path between two stations, by the routes the options choose.
+  const PathEnd& Home();
+  const PathStart& PathFrom(const Position& home);
+  // The path between two stations, by the arithmetic the options choose.
   PathFigures Path(const Position& from, const Position& to);
   // A query's words as pasted, put together (see PastedWords); the room is
   // kept from one query to the next.
@@ -222,15 +222,15 @@ class QueryContext {
 
  private:
   const Options& options_;
-  StoredHomeOnce ownHome_;
-  StoredHomeOnce& home_;
+  HomeStationOnce ownHome_;
+  HomeStationOnce& home_;
   std::optional<Position> lastHome_;
-  HomePath lastPath_;
+  PathStart lastPath_;
   PastedWords pasted_;
 };
 
 // One station, a locator or a position, from its words.
-Place ReadStation(std::span<const std::string_view> words, NumberRoutes routes);
+PathEnd ReadStation(std::span<const std::string_view> words, Arithmetic arithmetic);
 
 // The header line of a tab-separated output, without its line end.
 std::string TsvHeader(const Options& options);

@@ -247,7 +247,7 @@ int RunOnce(const Options& options, std::span<const std::string_view> words, std
 }
 
 int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err,
-        NumberRoutes routes) {
+        Arithmetic arithmetic) {
   Invocation invocation = ReadInvocation(argc, argv);
   if (invocation.help) {
     out << HelpText;
@@ -257,7 +257,7 @@ int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out, 
     out << ProgramName << ' ' << QTH_VERSION << '\n';
     return Written(out, err) ? 0 : QueryStatus;
   }
-  invocation.options.routes = routes;
+  invocation.options.arithmetic = arithmetic;
   if (invocation.adif)
     return RunAdif(invocation.options, invocation.adifOptions, invocation.jobs, in, out, err);
   const std::vector<std::string_view>& words = invocation.words;
@@ -274,9 +274,9 @@ int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out, 
 }  // namespace cli
 
 int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ostream& out,
-                   std::ostream& err, NumberRoutes routes) {
+                   std::ostream& err, Arithmetic arithmetic) {
   try {
-    return cli::Run(argc, argv, in, out, err, routes);
+    return cli::Run(argc, argv, in, out, err, arithmetic);
   } catch (const cli::CommandError& error) {
     cli::WriteMessage(err, error.message);
     return error.status;

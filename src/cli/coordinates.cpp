@@ -84,8 +84,8 @@ bool ReadPlainDecimal(std::string_view text, PartText& part) {
 // The value the entry form would hold for these digits: the decimal value
 // rounded once to single precision. A value too large for a float counts as
 // infinite, which is past every limit.
-float SingleValue(std::string_view digits, NumberRoutes routes) {
-  if (!routes.shortRoutes) return std::strtof(std::string(digits).c_str(), nullptr);
+float SingleValue(std::string_view digits, Arithmetic arithmetic) {
+  if (arithmetic == Arithmetic::Reference) return std::strtof(std::string(digits).c_str(), nullptr);
   float value = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   static_cast<void>(end);
@@ -368,7 +368,7 @@ bool IsDecimalComma(std::string_view word) {
 }
 
 Coordinate ReadCoordinate(std::string_view text, Axis axis, std::string_view argument,
-                          NumberRoutes routes) {
+                          Arithmetic arithmetic) {
   const AxisRules& rules = axis == Axis::Latitude ? LatitudeRules : LongitudeRules;
   if (IsNonNumberWord(text)) FailArgument(argument, "not a number");
   std::string rewritten;
@@ -394,7 +394,7 @@ Coordinate ReadCoordinate(std::string_view text, Axis axis, std::string_view arg
     const auto above = [&] {
       FailArgument(argument, i == 0 ? AboveDegreeLimit(rules) : AboveMinuteLimit(PartNames[index]));
     };
-    values[index] = SingleValue(parts.part[index].digits, routes);
+    values[index] = SingleValue(parts.part[index].digits, arithmetic);
     if (values[index] > (i == 0 ? rules.degreeLimit : MinuteLimit)) above();
     // Within the single-precision limit the whole digits are few enough to
     // be held exactly.

@@ -38,15 +38,16 @@ constexpr std::array<std::array<std::string_view, 4>, UnitRules.size()> FigureKe
 }};
 
 // A result through its mask, without the blanks that align it.
-void AppendMasked(float value, int digitPositions, NumberRoutes routes, std::string& line) {
-  if (routes.shortRoutes) return AppendMaskedNumber(value, digitPositions, line);
+void AppendMasked(float value, int digitPositions, Arithmetic arithmetic, std::string& line) {
+  if (arithmetic == Arithmetic::Shortcuts) return AppendMaskedNumber(value, digitPositions, line);
   line += WithoutBlanks(MaskedNumberByExpansion(value, digitPositions));
 }
 
-// The kilometres as the mask shows them, in tenths: the general route reads
+// The kilometres as the mask shows them, in tenths: the reference arithmetic reads
 // them back from the exact decimal expansion.
-std::int64_t ShownTenths(float km, NumberRoutes routes) {
-  if (routes.shortRoutes) return static_cast<std::int64_t>(std::floor(double{km} * 10 + 0.5));
+std::int64_t ShownTenths(float km, Arithmetic arithmetic) {
+  if (arithmetic == Arithmetic::Shortcuts)
+    return static_cast<std::int64_t>(std::floor(double{km} * 10 + 0.5));
   std::int64_t tenths = 0;
   for (char ch : WithoutBlanks(MaskedNumberByExpansion(km, PathDigitPositions)))
     if (ch >= '0' && ch <= '9') tenths = tenths * 10 + (ch - '0');
@@ -65,9 +66,11 @@ std::string_view UnitSymbol(DistanceUnit unit) {
   return RuleOf(unit).symbol;
 }
 
-void AppendDistance(float km, DistanceUnit unit, NumberRoutes routes, std::string& line) {
-  if (unit == DistanceUnit::Kilometres) return AppendMasked(km, PathDigitPositions, routes, line);
-  const std::int64_t millimetres = ShownTenths(km, routes) * MillimetresPerTenthKm * TenthsPerUnit;
+void AppendDistance(float km, DistanceUnit unit, Arithmetic arithmetic, std::string& line) {
+  if (unit == DistanceUnit::Kilometres)
+    return AppendMasked(km, PathDigitPositions, arithmetic, line);
+  const std::int64_t millimetres =
+      ShownTenths(km, arithmetic) * MillimetresPerTenthKm * TenthsPerUnit;
   const std::int64_t per = RuleOf(unit).millimetres;
   // Rounded half up.
   const std::int64_t tenths = (2 * millimetres + per) / (2 * per);
@@ -76,8 +79,8 @@ void AppendDistance(float km, DistanceUnit unit, NumberRoutes routes, std::strin
       .append(1, static_cast<char>('0' + tenths % TenthsPerUnit));
 }
 
-void AppendBearing(float degrees, NumberRoutes routes, std::string& line) {
-  AppendMasked(degrees, BearingDigitPositions, routes, line);
+void AppendBearing(float degrees, Arithmetic arithmetic, std::string& line) {
+  AppendMasked(degrees, BearingDigitPositions, arithmetic, line);
 }
 
 float LongPathBearing(float bearing) {
@@ -117,14 +120,14 @@ void Fields::AddNone() {
   if (format_ == Format::Json) line_ += "null";
 }
 
-void Fields::AddDistance(float km, DistanceUnit unit, NumberRoutes routes) {
+void Fields::AddDistance(float km, DistanceUnit unit, Arithmetic arithmetic) {
   NextKey();
-  AppendDistance(km, unit, routes, line_);
+  AppendDistance(km, unit, arithmetic, line_);
 }
 
-void Fields::AddBearing(float degrees, NumberRoutes routes) {
+void Fields::AddBearing(float degrees, Arithmetic arithmetic) {
   NextKey();
-  AppendBearing(degrees, routes, line_);
+  AppendBearing(degrees, arithmetic, line_);
 }
 
 void Fields::Close() {
@@ -156,34 +159,34 @@ std::span<const std::string_view> PathFigureKeys(DistanceUnit unit) {
 }
 
 void AddPathFigures(Fields& fields, const PathFigures& figures, DistanceUnit unit,
-                    NumberRoutes routes) {
-  fields.AddDistance(figures.result.shortPath, unit, routes);
-  fields.AddDistance(figures.result.longPath, unit, routes);
+                    Arithmetic arithmetic) {
+  fields.AddDistance(figures.result.shortPath, unit, arithmetic);
+  fields.AddDistance(figures.result.longPath, unit, arithmetic);
   if (!figures.hasBearing) {
     fields.AddNone();
     fields.AddNone();
     return;
   }
-  fields.AddBearing(figures.result.bearing, routes);
-  fields.AddBearing(LongPathBearing(figures.result.bearing), routes);
+  fields.AddBearing(figures.result.bearing, arithmetic);
+  fields.AddBearing(LongPathBearing(figures.result.bearing), arithmetic);
 }
 
-void AppendPathFiguresText(const PathFigures& figures, DistanceUnit unit, NumberRoutes routes,
+void AppendPathFiguresText(const PathFigures& figures, DistanceUnit unit, Arithmetic arithmetic,
                            std::string& line) {
   const std::string_view symbol = UnitSymbol(unit);
   line.append("short path ");
-  AppendDistance(figures.result.shortPath, unit, routes, line);
+  AppendDistance(figures.result.shortPath, unit, arithmetic, line);
   line.append(" ").append(symbol).append(", long path ");
-  AppendDistance(figures.result.longPath, unit, routes, line);
+  AppendDistance(figures.result.longPath, unit, arithmetic, line);
   line.append(" ").append(symbol);
   if (!figures.hasBearing) {
     line.append(", no bearing: the same place");
     return;
   }
   line.append(", bearing ");
-  AppendBearing(figures.result.bearing, routes, line);
+  AppendBearing(figures.result.bearing, arithmetic, line);
   line.append(" degrees, long-path bearing ");
-  AppendBearing(LongPathBearing(figures.result.bearing), routes, line);
+  AppendBearing(LongPathBearing(figures.result.bearing), arithmetic, line);
   line.append(" degrees");
 }
 

@@ -61,32 +61,32 @@ bool HasComma(std::string_view word) {
 }
 
 // "LAT,LON" as one word, or LAT and LON as two.
-WrittenPosition ReadPositionWords(Words& words, NumberRoutes routes) {
+WrittenPosition ReadPositionWords(Words& words, Arithmetic arithmetic) {
   const std::string_view first = words.Take();
   if (IsDecimalComma(first)) FailDecimalComma(first);
   const std::size_t comma = first.find(',');
   if (comma != std::string_view::npos) {
     if (first.find(',', comma + 1) != std::string_view::npos)
       FailQuery(Quoted(first) + ": more than one comma");
-    return {ReadCoordinate(first.substr(0, comma), Axis::Latitude, first, routes),
-            ReadCoordinate(first.substr(comma + 1), Axis::Longitude, first, routes)};
+    return {ReadCoordinate(first.substr(0, comma), Axis::Latitude, first, arithmetic),
+            ReadCoordinate(first.substr(comma + 1), Axis::Longitude, first, arithmetic)};
   }
   if (!words.Done() && IsDecimalComma(words.Peek())) FailDecimalComma(words.Peek());
   if (words.Done() || IsLocatorWord(words.Peek()) || HasComma(words.Peek()))
     FailUsage(Quoted(first) + ": a latitude needs its longitude after it");
   const std::string_view second = words.Take();
-  return {ReadCoordinate(first, Axis::Latitude, first, routes),
-          ReadCoordinate(second, Axis::Longitude, second, routes)};
+  return {ReadCoordinate(first, Axis::Latitude, first, arithmetic),
+          ReadCoordinate(second, Axis::Longitude, second, arithmetic)};
 }
 
 // A station: a locator stands for the centre of its cell, a position for
 // itself with the six-character locator the screens show for it.
-Place ReadPlace(Words& words, NumberRoutes routes) {
+PathEnd ReadPathEnd(Words& words, Arithmetic arithmetic) {
   if (IsLocatorWord(words.Peek())) {
     std::string locator = ReadLocator(words.Take());
     return {LocatorToPosition(locator).position, std::move(locator)};
   }
-  const Position position = ReadPositionWords(words, routes).Binary();
+  const Position position = ReadPositionWords(words, arithmetic).Binary();
   return {position, PositionToLocator(position)};
 }
 
@@ -119,7 +119,7 @@ void AnswerLocator(QueryContext& context, Words& words, std::string& line) {
   if (words.Done()) FailUsage("locator needs a latitude and a longitude");
   if (IsLocatorWord(words.Peek()))
     FailUsage(Quoted(words.Peek()) + ": locator takes a latitude and a longitude");
-  const WrittenPosition position = ReadPositionWords(words, options.routes);
+  const WrittenPosition position = ReadPositionWords(words, options.arithmetic);
   words.ExpectDone("locator takes one position");
   // The screens' own routine for their lengths, so that they agree to the
   // letter; the finer cells from the digits as written.
@@ -160,39 +160,39 @@ void AnswerPosition(QueryContext& context, Words& words, std::string& line) {
   fields.Close();
 }
 
-void AppendPath(const Options& options, const Place& from, const Place& to,
+void AppendPath(const Options& options, const PathEnd& from, const PathEnd& to,
                 const PathFigures& figures, std::string& line) {
   if (options.format == Format::Text) {
     line.append(from.locator).append(" to ").append(to.locator).append(": ");
-    AppendPathFiguresText(figures, options.unit, options.routes, line);
+    AppendPathFiguresText(figures, options.unit, options.arithmetic, line);
     return;
   }
   Fields fields(options.format, PathKeys, line);
   fields.Add(from.locator, true);
   fields.Add(to.locator, true);
   fields.Then(PathFigureKeys(options.unit));
-  AddPathFigures(fields, figures, options.unit, options.routes);
+  AddPathFigures(fields, figures, options.unit, options.arithmetic);
   fields.Close();
 }
 
 void AnswerPath(QueryContext& context, Words& words, std::string& line) {
   const Options& options = context.options();
   if (words.Done()) FailUsage("path needs one or two stations");
-  const Place first = ReadPlace(words, options.routes);
-  std::optional<Place> second;
-  if (!words.Done()) second = ReadPlace(words, options.routes);
+  const PathEnd first = ReadPathEnd(words, options.arithmetic);
+  std::optional<PathEnd> second;
+  if (!words.Done()) second = ReadPathEnd(words, options.arithmetic);
   words.ExpectDone("path takes two stations at most");
-  const Place& from = second ? first : context.StoredHome();
-  const Place& to = second ? *second : first;
+  const PathEnd& from = second ? first : context.Home();
+  const PathEnd& to = second ? *second : first;
   AppendPath(options, from, to, context.Path(from.position, to.position), line);
 }
 
 }  // namespace
 
-Place ReadStation(std::span<const std::string_view> words, NumberRoutes routes) {
+PathEnd ReadStation(std::span<const std::string_view> words, Arithmetic arithmetic) {
   Words reader(words);
   if (reader.Done()) FailUsage("a station is a locator or a position");
-  Place place = ReadPlace(reader, routes);
+  PathEnd place = ReadPathEnd(reader, arithmetic);
   reader.ExpectDone("a station is one locator or one position");
   return place;
 }

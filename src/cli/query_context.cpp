@@ -21,7 +21,7 @@ std::string Unusable(const HomeStationFileBytes& read) {
   }
 }
 
-std::optional<Place> ReadStoredHome(std::string& failure) {
+std::optional<PathEnd> ReadStoredHome(std::string& failure) {
   // Read as the full screen reads it, but never made.
   const HomeStationFileBytes read = ReadHomeStationBytes(HomeStationFileName, false);
   if (read.outcome != HomeStationFileBytes::Read) {
@@ -37,7 +37,7 @@ std::optional<Place> ReadStoredHome(std::string& failure) {
     failure = std::string(HomeStationFileName) + " holds no usable home station";
     return std::nullopt;
   }
-  return Place{HomeStationPosition(home), home.Locator};
+  return PathEnd{HomeStationPosition(home), home.Locator};
 }
 
 bool SameBits(const Position& a, const Position& b) {
@@ -47,20 +47,20 @@ bool SameBits(const Position& a, const Position& b) {
 
 }  // namespace
 
-const std::optional<Place>& StoredHomeOnce::Get() {
+const std::optional<PathEnd>& HomeStationOnce::Get() {
   std::call_once(read_, [this] { home_ = ReadStoredHome(failure_); });
   return home_;
 }
 
-const Place& QueryContext::StoredHome() {
-  const std::optional<Place>& home = home_.Get();
+const PathEnd& QueryContext::Home() {
+  const std::optional<PathEnd>& home = home_.Get();
   if (!home) FailQuery("no home station: " + home_.Failure() + "; give both stations");
   return *home;
 }
 
 // A log of contacts from one station repeats its home; the first half of
 // the path is then worked once.
-const HomePath& QueryContext::PathFrom(const Position& home) {
+const PathStart& QueryContext::PathFrom(const Position& home) {
   if (!lastHome_ || !SameBits(*lastHome_, home)) {
     lastPath_ = BeginPathResult(home);
     lastHome_ = home;
@@ -72,8 +72,9 @@ const HomePath& QueryContext::PathFrom(const Position& home) {
 // round the great ellipse; the computation gives both, and the bearing it
 // gives has no meaning.
 PathFigures QueryContext::Path(const Position& from, const Position& to) {
-  const PathResult result = options_.routes.shortRoutes ? FinishPathResult(PathFrom(from), to)
-                                                        : ExtendedPathResult(from, to);
+  const PathResult result = options_.arithmetic == Arithmetic::Shortcuts
+                                ? FinishPathResult(PathFrom(from), to)
+                                : ExtendedPathResult(from, to);
   return {result, !SamePlace(from, to)};
 }
 

@@ -666,7 +666,7 @@ std::optional<EllipsePath> FastGreatEllipsePath(double lat1, double lon1, double
   return FastEllipse<true>(lat1, lon1, lat2, lon2);
 }
 
-std::optional<HomePath> FastBeginPathResult(const Position& home) {
+std::optional<PathStart> FastBeginPathResult(const Position& home) {
   const double lat = ArcSecondsToRadians(home.lat);
   const double lon = ArcSecondsToRadians(home.lon);
   const Position antipode = AntipodeOf(home);
@@ -674,10 +674,10 @@ std::optional<HomePath> FastBeginPathResult(const Position& home) {
   const auto half = FastEllipse<false>(lat, lon, ArcSecondsToRadians(antipode.lat),
                                        ArcSecondsToRadians(antipode.lon));
   if (!half) return std::nullopt;
-  return HomePath{lat, lon, CircuitFromHalf(half->distance)};
+  return PathStart{lat, lon, CircuitFromHalf(half->distance)};
 }
 
-std::optional<PathResult> FastFinishPathResult(const HomePath& home, const Position& dx) {
+std::optional<PathResult> FastFinishPathResult(const PathStart& home, const Position& dx) {
   const auto path = FastEllipse<true>(home.latRadians, home.lonRadians, ArcSecondsToRadians(dx.lat),
                                       ArcSecondsToRadians(dx.lon));
   if (!path) return std::nullopt;

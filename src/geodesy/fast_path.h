@@ -36,8 +36,8 @@ ExtendedSinCos ExtendedSinCosOf(long double angle);
 
 // The reference evaluation; also the fallback of the faster one.
 EllipsePath ExtendedGreatEllipsePath(double lat1, double lon1, double lat2, double lon2);
-HomePath ExtendedBeginPathResult(const Position& home);
-PathResult ExtendedFinishPathResult(const HomePath& home, const Position& dx);
+PathStart ExtendedBeginPathResult(const Position& home);
+PathResult ExtendedFinishPathResult(const PathStart& home, const Position& dx);
 
 // The faster evaluation's bounds rest on glibc's double sine, cosine and
 // arctangent and on an 80-bit long double in the reference; elsewhere only
@@ -53,12 +53,12 @@ inline constexpr bool FastPathProven = false;
 
 // The faster evaluation: the reference's results exactly, or nothing.
 std::optional<EllipsePath> FastGreatEllipsePath(double lat1, double lon1, double lat2, double lon2);
-std::optional<HomePath> FastBeginPathResult(const Position& home);
-std::optional<PathResult> FastFinishPathResult(const HomePath& home, const Position& dx);
+std::optional<PathStart> FastBeginPathResult(const Position& home);
+std::optional<PathResult> FastFinishPathResult(const PathStart& home, const Position& dx);
 
 // The last steps, from single-precision values that both evaluations hold
 // alike, and so shared by them.
 float CircuitFromHalf(float distance);
-PathResult PathResultFrom(const HomePath& home, const EllipsePath& path);
+PathResult PathResultFrom(const PathStart& home, const EllipsePath& path);
 
 }  // namespace qth

@@ -103,14 +103,14 @@ float CircuitLength(const Position& home);
 // The first half of the computation, settled as soon as the home station is:
 // the home station in radians and the length of the whole great ellipse
 // through it and its antipode.
-struct HomePath {
+struct PathStart {
   double latRadians = 0;
   double lonRadians = 0;
   float circuitLength = 0;
 };
-HomePath BeginPathResult(const Position& home);
+PathStart BeginPathResult(const Position& home);
 // The second half, once the DX station is known.
-PathResult FinishPathResult(const HomePath& home, const Position& dx);
+PathResult FinishPathResult(const PathStart& home, const Position& dx);
 PathResult ComputePathResult(const Position& home, const Position& dx);
 // The same results with every step in extended precision, as they were
 // first computed: the yardstick of the faster evaluation behind the above.

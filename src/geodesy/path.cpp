@@ -148,7 +148,7 @@ float CircuitFromHalf(float distance) {
   return std::fabs(2 * distance);
 }
 
-PathResult PathResultFrom(const HomePath& home, const EllipsePath& path) {
+PathResult PathResultFrom(const PathStart& home, const EllipsePath& path) {
   const float shortPath = std::fabs(path.distance);
   const float longPath =
       static_cast<float>(std::fabs(static_cast<Extended>(home.circuitLength) - shortPath));
@@ -163,8 +163,8 @@ EllipsePath GreatEllipsePath(double lat1, double lon1, double lat2, double lon2)
   return ExtendedGreatEllipsePath(lat1, lon1, lat2, lon2);
 }
 
-HomePath ExtendedBeginPathResult(const Position& home) {
-  HomePath path{ArcSecondsToRadians(home.lat), ArcSecondsToRadians(home.lon), 0};
+PathStart ExtendedBeginPathResult(const Position& home) {
+  PathStart path{ArcSecondsToRadians(home.lat), ArcSecondsToRadians(home.lon), 0};
   const Position antipode = AntipodeOf(home);
   const EllipsePath half =
       ExtendedGreatEllipsePath(path.latRadians, path.lonRadians, ArcSecondsToRadians(antipode.lat),
@@ -173,7 +173,7 @@ HomePath ExtendedBeginPathResult(const Position& home) {
   return path;
 }
 
-PathResult ExtendedFinishPathResult(const HomePath& home, const Position& dx) {
+PathResult ExtendedFinishPathResult(const PathStart& home, const Position& dx) {
   return PathResultFrom(
       home, ExtendedGreatEllipsePath(home.latRadians, home.lonRadians, ArcSecondsToRadians(dx.lat),
                                      ArcSecondsToRadians(dx.lon)));
@@ -187,13 +187,13 @@ float CircuitLength(const Position& home) {
   return BeginPathResult(home).circuitLength;
 }
 
-HomePath BeginPathResult(const Position& home) {
+PathStart BeginPathResult(const Position& home) {
   if constexpr (FastPathProven)
     if (const auto fast = FastBeginPathResult(home)) return *fast;
   return ExtendedBeginPathResult(home);
 }
 
-PathResult FinishPathResult(const HomePath& home, const Position& dx) {
+PathResult FinishPathResult(const PathStart& home, const Position& dx) {
   if constexpr (FastPathProven)
     if (const auto fast = FastFinishPathResult(home, dx)) return *fast;
   return ExtendedFinishPathResult(home, dx);

@@ -8,6 +8,14 @@
 
 namespace qth {
 
+// How numbers are read, computed and printed. The shortcuts (std::from_chars,
+// the double-precision path with its error bound, the masks' short rounding)
+// give the same digits as the reference routines (strtof as the entry form
+// reads, the path in extended precision throughout, the exact decimal
+// expansion); the reference routines alone are the yardstick the shortcuts
+// are measured against.
+enum class Arithmetic { Shortcuts, Reference };
+
 // The plain number format: a sign position ('-' or a blank), the digits to
 // single (7) or double (16) precision, and one blank after them.
 std::string PlainNumberText(float value);

@@ -37,19 +37,19 @@ void ShowPathResults(Console& console, const PathResult& result) {
   console.SetViewport(BetweenBarsTop, WorkAreaBottom);
 }
 
-std::optional<StoredHome> StoredHomeOffer(Session& session, HomeBlock order) {
+std::optional<PathEnd> StoredHomeOffer(Session& session, HomeBlock order) {
   Console& console = session.console;
   const bool anew = AskToEnterAnew(console, order, session.Home,
                                    "<E> Enter new data   <ANY OTHER KEY> Use above data");
   ClearMessageRow(console);
   console.ShowCreditLine();
   if (anew) return std::nullopt;
-  return StoredHome{HomeStationPosition(session.Home), session.Home.Locator};
+  return PathEnd{HomeStationPosition(session.Home), session.Home.Locator};
 }
 
 namespace {
 
-StoredHome EnterHomeByCoordinates(Session& session) {
+PathEnd EnterHomeByCoordinates(Session& session) {
   Console& console = session.console;
   console.SetViewport(FormRow, WorkAreaBottom);
   console.ClearViewport();
@@ -58,7 +58,7 @@ StoredHome EnterHomeByCoordinates(Session& session) {
   ReadCoordinateForm(console, session.fields, origin, session.CurrentStation);
   session.ComputedLocator = PositionToLocator(session.CurrentStation.position);
   WriteLocatorLine(console, LocatorRow, HomeColumn, session.ComputedLocator);
-  return StoredHome{session.CurrentStation.position, session.ComputedLocator};
+  return PathEnd{session.CurrentStation.position, session.ComputedLocator};
 }
 
 Position EnterDxByCoordinates(Session& session) {
@@ -78,7 +78,7 @@ Position EnterDxByCoordinates(Session& session) {
 }
 
 // The home header, and the stored home station when the user keeps it.
-std::optional<StoredHome> BeginHomeStation(Session& session, HomeBlock order) {
+std::optional<PathEnd> BeginHomeStation(Session& session, HomeBlock order) {
   Console& console = session.console;
   console.SetViewport(WorkAreaTop, WorkAreaBottom);
   console.ClearViewport();
@@ -88,7 +88,7 @@ std::optional<StoredHome> BeginHomeStation(Session& session, HomeBlock order) {
   return StoredHomeOffer(session, order);
 }
 
-StoredHome EnterHomeByLocator(Session& session) {
+PathEnd EnterHomeByLocator(Session& session) {
   Console& console = session.console;
   for (;;) {
     console.SetViewport(WorkAreaTop, WorkAreaBottom);
@@ -102,7 +102,7 @@ StoredHome EnterHomeByLocator(Session& session) {
   std::string locator = session.fields.EntryText;
   session.CurrentStation = LocatorToPosition(locator);
   ShowLatLong(console, session.CurrentStation, FormOrigin{FormRow, HomeColumn});
-  return StoredHome{session.CurrentStation.position, locator};
+  return PathEnd{session.CurrentStation.position, locator};
 }
 
 std::string EnterDxLocator(Session& session, const std::string& homeLocator) {
@@ -130,9 +130,9 @@ std::string EnterDxLocator(Session& session, const std::string& homeLocator) {
 void LatLongDistanceScreen(Session& session) {
   Console& console = session.console;
   ShowCoordinateHints(console);
-  std::optional<StoredHome> home = BeginHomeStation(session, HomeBlock::LocatorLast);
+  std::optional<PathEnd> home = BeginHomeStation(session, HomeBlock::LocatorLast);
   if (!home) home = EnterHomeByCoordinates(session);
-  const HomePath homePath = BeginPathResult(home->position);
+  const PathStart homePath = BeginPathResult(home->position);
   for (;;) {
     Position dx = EnterDxByCoordinates(session);
     if (!SamePlace(home->position, dx)) {
@@ -152,9 +152,9 @@ void LatLongDistanceScreen(Session& session) {
 void LocatorDistanceScreen(Session& session) {
   Console& console = session.console;
   ShowLocatorHints(console);
-  std::optional<StoredHome> home = BeginHomeStation(session, HomeBlock::LocatorFirst);
+  std::optional<PathEnd> home = BeginHomeStation(session, HomeBlock::LocatorFirst);
   if (!home) home = EnterHomeByLocator(session);
-  const HomePath homePath = BeginPathResult(home->position);
+  const PathStart homePath = BeginPathResult(home->position);
   std::string dxLocator = EnterDxLocator(session, home->locator);
   session.CurrentStation = LocatorToPosition(dxLocator);
   ShowLatLong(console, session.CurrentStation, FormOrigin{FormRow - 1, DxColumn});

@@ -33,12 +33,12 @@ void ReadLocatorAt(Session& session, int row, int column);
 bool IsScreenLocatorLength(const EntryFields& fields);
 
 void ShowLatLong(Console& console, const Station& station, FormOrigin origin);
-struct StoredHome {
+struct PathEnd {
   Position position;
   std::string locator;
 };
 // Offers the stored home station; nullopt when the user asks to enter it anew.
-std::optional<StoredHome> StoredHomeOffer(Session& session, HomeBlock order);
+std::optional<PathEnd> StoredHomeOffer(Session& session, HomeBlock order);
 void ShowPathResults(Console& console, const PathResult& result);
 
 void ShowHomeStation(Console& console, HomeBlock order, const HomeStation& home);

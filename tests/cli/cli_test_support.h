@@ -18,13 +18,14 @@ struct Outcome {
 
 // The words after the program's name, as the shell would pass them.
 inline Outcome RunWords(const std::vector<std::string>& words, const std::string& input = "",
-                        NumberRoutes routes = {}) {
+                        Arithmetic arithmetic = Arithmetic::Shortcuts) {
   std::vector<const char*> argv{"qthgrids"};
   for (const std::string& word : words) argv.push_back(word.c_str());
   std::istringstream in(input);
   std::ostringstream out, err;
   Outcome outcome;
-  outcome.status = RunCommandLine(static_cast<int>(argv.size()), argv.data(), in, out, err, routes);
+  outcome.status =
+      RunCommandLine(static_cast<int>(argv.size()), argv.data(), in, out, err, arithmetic);
   outcome.out = out.str();
   outcome.err = err.str();
   return outcome;
@@ -32,11 +33,11 @@ inline Outcome RunWords(const std::vector<std::string>& words, const std::string
 
 // A command line split at its blanks.
 inline Outcome RunLine(const std::string& line, const std::string& input = "",
-                       NumberRoutes routes = {}) {
+                       Arithmetic arithmetic = Arithmetic::Shortcuts) {
   std::vector<std::string> words;
   std::istringstream split(line);
   for (std::string word; split >> word;) words.push_back(word);
-  return RunWords(words, input, routes);
+  return RunWords(words, input, arithmetic);
 }
 
 // The test runs in an empty directory of its own, removed afterwards.

@@ -208,9 +208,9 @@ TEST(ScreensAgree, LocatorDistance) {
   }
 }
 
-// The short routes of reading and printing against the general ones, over
+// The shortcuts of reading and printing against the reference routines, over
 // seeded lines of every form a batch takes.
-TEST(NumberRoutes, ShortRoutesGiveTheGeneralRoutesDigits) {
+TEST(Arithmetic, ShortcutsGiveTheReferenceDigits) {
   std::mt19937 rng(5);
   std::uniform_real_distribution<double> lat(-90, 90), lon(-180, 180);
   std::string paths, locators;
@@ -228,7 +228,7 @@ TEST(NumberRoutes, ShortRoutesGiveTheGeneralRoutesDigits) {
   for (const char* command : {"path -", "locator -", "locator - --length 10"}) {
     const std::string& input = command[0] == 'p' ? paths : locators;
     const Outcome fast = RunLine(command, input);
-    const Outcome general = RunLine(command, input, NumberRoutes{false});
+    const Outcome general = RunLine(command, input, Arithmetic::Reference);
     EXPECT_EQ(fast.out, general.out) << command;
     EXPECT_EQ(fast.err, general.err) << command;
   }

@@ -78,7 +78,7 @@ TEST(ComputePathResult, AsTheExtendedEvaluationGivesThem) {
 
 TEST(ComputePathResult, HalvesGiveTheSameAsTheWhole) {
   const Position home{-136080, 521880};
-  const HomePath first = BeginPathResult(home);
+  const PathStart first = BeginPathResult(home);
   EXPECT_EQ(first.latRadians, ArcSecondsToRadians(home.lat));
   EXPECT_EQ(first.lonRadians, ArcSecondsToRadians(home.lon));
   EXPECT_EQ(first.circuitLength, CircuitLength(home));
