@@ -133,6 +133,14 @@ struct Kind {
   ColourWishes wishes{};
 };
 
+// As the test's output names it: "xterm-256color, UTF-8, 80x25, COLORTERM=truecolor".
+void PrintTo(const Kind& kind, std::ostream* os) {
+  *os << kind.term << (kind.utf8 ? ", UTF-8, " : ", ASCII, ") << kind.columns << 'x' << kind.rows;
+  if (kind.wishes.colourTerm) *os << ", COLORTERM=" << kind.wishes.colourTerm;
+  if (kind.wishes.noColour) *os << ", NO_COLOR=\"" << kind.wishes.noColour << '"';
+  if (kind.wishes.colours) *os << ", " << kind.wishes.colours << " colours";
+}
+
 // A terminal that wraps as soon as its last column is written scrolls when
 // its bottom right cell is: that cell is left as it is.
 bool BottomRightScrolls(const TermCaps& caps, const Kind& kind, int row, int column) {
