@@ -1,5 +1,5 @@
-// What a terminal can do, read from its terminfo entry. Only the renderer's
-// files and the terminfo adapter use it.
+// What a terminal can do, read from its terminfo entry (terminfo.cpp): what
+// the Unix adapter, its renderer and its palette go by.
 #pragma once
 
 #include <optional>
