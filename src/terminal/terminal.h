@@ -1,6 +1,7 @@
 // The real terminal: the only code that touches the user's terminal. It sets
 // the terminal up and gives it back as it was, decodes the keys it sends, and
-// draws the console's screen model on it through terminfo.
+// draws the console's screen model on it: through terminfo on Unix, in the
+// console's own cells on Windows.
 #pragma once
 
 #include <deque>
@@ -14,9 +15,10 @@
 
 namespace qth {
 
-// The real terminal. Returns nullptr with `error` set when standard input or
-// output is not a terminal.
-std::unique_ptr<Terminal> MakeTtyTerminal(std::string& error);
+// The terminal the program was started in: the tty on Unix, the console on
+// Windows. Returns nullptr with `error` set when standard input or output
+// is not one.
+std::unique_ptr<Terminal> MakeSystemTerminal(std::string& error);
 
 // Terminal families that send some keys differently; taken from TERM.
 enum class TermFamily { XtermLike, Rxvt, Linux };
@@ -68,8 +70,9 @@ class HeldKeys {
 char32_t Cp437ToUnicode(unsigned char ch);
 std::optional<unsigned char> UnicodeToCp437(char32_t code);
 
-// The terminal adapter over any descriptor pair and terminal type, so that
-// what it sends can be measured. `error` is set when nullptr is returned.
+// Unix only: the tty adapter over any descriptor pair and terminal type, so
+// that what it sends can be measured. `error` is set when nullptr is
+// returned.
 std::unique_ptr<Terminal> MakeTtyTerminalOn(int inputFd, int outputFd, const std::string& term,
                                             std::string& error);
 

@@ -1,4 +1,4 @@
-#include "renderer.h"
+#include "term_caps.h"
 
 // The terminfo library, kept to this file and included last: its header
 // defines macros named like everyday words.

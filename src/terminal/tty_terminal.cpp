@@ -283,7 +283,8 @@ TtyTerminal::~TtyTerminal() {
     // Plain colours and the cursor on the bottom row, where the shell
     // carries on when the terminal has no separate screen to leave.
     const TermCaps& caps = renderer_->Caps();
-    WriteRaw(renderer_->Settle(ScreenModel{}, rows_, 1) + caps.sgr0 + caps.rmcup);
+    WriteRaw(renderer_->FinishMomentAndPlaceCursor(ScreenModel{}, rows_, 1) + caps.sgr0 +
+             caps.rmcup);
     if (flags >= 0) fcntl(writeFd_, F_SETFL, flags);
   }
   GiveModesBack();
@@ -565,7 +566,7 @@ void TtyTerminal::TakeKeys(std::deque<KeyEvent>& into) {
 // A wait is when a person sees the screen: whatever was drawn since the
 // last one goes out now, a band of the exit sweep before its pause.
 void TtyTerminal::Wait(std::optional<Millis> deadline) {
-  WriteRaw(renderer_->Finish());
+  WriteRaw(renderer_->FinishMoment());
   for (;;) {
     ServeSignals();
     ReadInput();
@@ -600,12 +601,12 @@ void TtyTerminal::Present(const ScreenModel& screen, int cursorRow, int cursorCo
     return;
   }
   showingMessage_ = false;
-  renderer_->Step(model_);
+  renderer_->AddStep(model_);
 }
 
 // The bell is heard with what was drawn before it.
 void TtyTerminal::Bell() {
-  std::string bytes = renderer_->Finish();
+  std::string bytes = renderer_->FinishMoment();
   bytes += '\a';
   WriteRaw(bytes);
 }
@@ -625,7 +626,7 @@ void TtyTerminal::ShowTooSmall() {
   ScreenModel message = TooSmallScreen(rows_, columns_);
   renderer_->Resize(rows_, columns_);
   std::string bytes = renderer_->Draw(message);
-  bytes += renderer_->Settle(message, 1, 1);
+  bytes += renderer_->FinishMomentAndPlaceCursor(message, 1, 1);
   WriteRaw(bytes);
   showingMessage_ = true;
 }
@@ -634,7 +635,8 @@ void TtyTerminal::ShowTooSmall() {
 // way there it would cost bytes for nothing anyone sees.
 void TtyTerminal::PlaceCursor() {
   if (TooSmall() || showingMessage_) return;
-  WriteRaw(renderer_->Settle(model_, std::min(cursorRow_, rows_), cursorColumn_));
+  WriteRaw(
+      renderer_->FinishMomentAndPlaceCursor(model_, std::min(cursorRow_, rows_), cursorColumn_));
 }
 
 }  // namespace
@@ -646,7 +648,7 @@ std::unique_ptr<Terminal> MakeTtyTerminalOn(int inputFd, int outputFd, const std
   return terminal;
 }
 
-std::unique_ptr<Terminal> MakeTtyTerminal(std::string& error) {
+std::unique_ptr<Terminal> MakeSystemTerminal(std::string& error) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     error = "qthgrids: standard input and output must be a terminal";
     return nullptr;

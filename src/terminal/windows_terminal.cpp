@@ -341,7 +341,7 @@ void WindowsTerminal::Bell() {
 
 }  // namespace
 
-std::unique_ptr<Terminal> MakeTtyTerminal(std::string& error) {
+std::unique_ptr<Terminal> MakeSystemTerminal(std::string& error) {
   auto terminal = std::make_unique<WindowsTerminal>();
   if (!terminal->Open(error)) return nullptr;
   return terminal;

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "numbers.h"
 
@@ -82,7 +85,29 @@ constexpr int kTenthsPerPart = 50000;
 constexpr int kParts = 20;
 constexpr int kHalfWayTenths = 100000;
 
-class MaskedNumberShortRoute : public ::testing::TestWithParam<int> {};
+// A part of the tenths, by its first and its last.
+struct TenthsPart {
+  int first, last;
+};
+
+std::vector<TenthsPart> TenthsParts() {
+  std::vector<TenthsPart> parts;
+  for (int part = 0; part < kParts; ++part)
+    parts.push_back({part * kTenthsPerPart, (part + 1) * kTenthsPerPart - 1});
+  return parts;
+}
+
+// "0.0 to 4999.9"
+std::string ValuesOf(const TenthsPart& part, char point) {
+  return std::to_string(part.first / 10) + point + std::to_string(part.first % 10) + " to " +
+         std::to_string(part.last / 10) + point + std::to_string(part.last % 10);
+}
+
+void PrintTo(const TenthsPart& part, std::ostream* os) {
+  *os << ValuesOf(part, '.');
+}
+
+class MaskedNumberShortRoute : public ::testing::TestWithParam<TenthsPart> {};
 
 // The routes differ only in the digits; the mask around them is shared.
 // The text appended without its blanks is the same text.
@@ -104,14 +129,18 @@ void ExpectAgreementAround(float value, int positions = 5) {
 }
 
 TEST_P(MaskedNumberShortRoute, AgreesWithTheExpansion) {
-  const int first = GetParam() * kTenthsPerPart;
-  for (int tenths = first; tenths < first + kTenthsPerPart; ++tenths) {
+  for (int tenths = GetParam().first; tenths <= GetParam().last; ++tenths) {
     ExpectBothRoutesAgree(static_cast<float>(tenths / 10.0));
     if (tenths < kHalfWayTenths) ExpectAgreementAround(static_cast<float>((tenths + 0.5) / 10));
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tenths, MaskedNumberShortRoute, ::testing::Range(0, kParts));
+// Named by the values they cover: From0_0To4999_9.
+INSTANTIATE_TEST_SUITE_P(Tenths, MaskedNumberShortRoute, ::testing::ValuesIn(TenthsParts()),
+                         [](const ::testing::TestParamInfo<TenthsPart>& info) {
+                           std::string name = "From" + ValuesOf(info.param, '_');
+                           return name.replace(name.find(" to "), 4, "To");
+                         });
 
 TEST(MaskedNumberShortRoute, AgreesAtTheEdges) {
   const float edges[] = {0.0f,      -0.0f,       std::numeric_limits<float>::denorm_min(),

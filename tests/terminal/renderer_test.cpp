@@ -1,6 +1,7 @@
 // The renderer checked by what its bytes make a terminal show: a small
-// emulator reads them as a terminal of each kind would, erasing with the
-// background colour only where the entry says the terminal does.
+// emulator (tests/support) reads them as a terminal of each kind would,
+// erasing with the background colour only where the entry says the
+// terminal does.
 #include "renderer.h"
 
 #include <gtest/gtest.h>
@@ -20,10 +21,11 @@
 #include "shell.h"
 #include "temporary_directory.h"
 #include "terminal.h"
+#include "terminal_emulator.h"
 
 namespace qth {
 
-void PrintTo(const Look& look, std::ostream* os) {
+void PrintTo(const TermCell& look, std::ostream* os) {
   *os << "U+" << std::hex << static_cast<std::uint32_t>(look.glyph) << " " << look.fg << "/"
       << look.bg << std::dec << " attributes " << int(look.attributes);
 }
@@ -46,217 +48,6 @@ TermCaps CapsFor(const std::string& term, bool utf8, const ColourWishes& wishes 
   FollowColourWishes(found, wishes.colourTerm, wishes.noColour);
   return found;
 }
-
-// A terminal that knows the sequences the terminfo entries here use for
-// what the renderer asks of them. Anything else fails the test.
-class Emulator {
- public:
-  Emulator(const TermCaps& caps, int rows, int columns)
-      : caps_(caps), rows_(rows), columns_(columns) {
-    Cell unknown;
-    unknown.glyph = U'#';  // what was there before: never what a model shows
-    cells_.assign(static_cast<std::size_t>(rows * columns), unknown);
-  }
-
-  void Feed(std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size();) i = Step(bytes, i);
-  }
-
-  // The cell as a person sees it, in the renderer's terms.
-  Look At(int row, int column) const {
-    const Cell& cell = cells_[Index(row, column)];
-    Look look{cell.glyph, cell.fg, cell.bg, cell.attributes};
-    if (look.glyph == U' ' && !(look.attributes & Reverse)) {
-      look.fg = 0;
-      look.attributes = 0;
-    }
-    return look;
-  }
-  int Row() const { return row_; }
-  int Column() const { return column_; }
-  bool Scrolled() const { return scrolled_; }
-
- private:
-  struct Cell {
-    char32_t glyph = U' ';
-    TermColour fg = DefaultColour, bg = DefaultColour;
-    std::uint8_t attributes = 0;
-  };
-
-  std::size_t Index(int row, int column) const {
-    return static_cast<std::size_t>((row - 1) * columns_ + column - 1);
-  }
-
-  std::size_t Step(std::string_view bytes, std::size_t i) {
-    auto byte = static_cast<unsigned char>(bytes[i]);
-    if (byte == 0x1b) return Escape(bytes, i);
-    if (byte == '\r') {
-      column_ = 1;
-      pending_ = false;
-      return i + 1;
-    }
-    if (byte == 0x0e || byte == 0x0f) {
-      shifted_ = byte == 0x0e;
-      return i + 1;
-    }
-    if (byte < 0x20 || byte == 0x7f) {
-      ADD_FAILURE() << "control character " << int(byte) << " sent";
-      return i + 1;
-    }
-    char32_t code = byte;
-    std::size_t length = 1;
-    if (caps_.utf8 && byte >= 0x80) {
-      length = byte >= 0xe0 ? 3 : 2;
-      code = byte & (length == 3 ? 0x0f : 0x1f);
-      for (std::size_t k = 1; k < length; ++k) code = (code << 6) | (bytes[i + k] & 0x3f);
-    }
-    Print(code);
-    return i + length;
-  }
-
-  void Print(char32_t code) {
-    if (pending_) Wrap();
-    Cell& cell = cells_[Index(row_, column_)];
-    cell = pen_;
-    cell.glyph = code;
-    if ((shifted_ ? g1Graphics_ : g0Graphics_)) cell.attributes |= Acs;
-    last_ = code;
-    if (column_ < columns_) {
-      ++column_;
-    } else if (caps_.xenl) {
-      pending_ = true;
-    } else if (caps_.am) {
-      Wrap();
-    }
-  }
-
-  void Wrap() {
-    pending_ = false;
-    column_ = 1;
-    if (row_ == rows_)
-      scrolled_ = true;
-    else
-      ++row_;
-  }
-
-  void Erase(int row, int from, int to) {
-    Cell blank;
-    if (caps_.bce) blank.bg = pen_.bg;
-    for (int c = from; c <= to; ++c) cells_[Index(row, c)] = blank;
-  }
-
-  std::size_t Escape(std::string_view bytes, std::size_t i) {
-    if (i + 2 < bytes.size() + 1 && (bytes[i + 1] == '(' || bytes[i + 1] == ')')) {
-      bool graphics = bytes[i + 2] == '0';
-      (bytes[i + 1] == '(' ? g0Graphics_ : g1Graphics_) = graphics;
-      return i + 3;
-    }
-    if (bytes[i + 1] != '[') {
-      ADD_FAILURE() << "unknown escape " << bytes.substr(i, 4);
-      return i + 2;
-    }
-    std::size_t end = i + 2;
-    bool privateMode = end < bytes.size() && bytes[end] == '?';
-    std::vector<int> p;
-    std::string number;
-    for (; end < bytes.size() && !std::isalpha(static_cast<unsigned char>(bytes[end])); ++end) {
-      if (bytes[end] == ';') {
-        p.push_back(number.empty() ? 0 : std::stoi(number));
-        number.clear();
-      } else if (std::isdigit(static_cast<unsigned char>(bytes[end]))) {
-        number += bytes[end];
-      }
-    }
-    p.push_back(number.empty() ? 0 : std::stoi(number));
-    Control(privateMode, bytes[end], p, bytes.substr(i, end + 1 - i));
-    return end + 1;
-  }
-
-  void Control(bool privateMode, char final, const std::vector<int>& p, std::string_view text) {
-    int n = std::max(p[0], 1);
-    if (privateMode || final == 't') return;  // screen switches and window reports
-    if (final != 'm' && final != 'K' && final != 'X' && final != 'J' && final != 'b')
-      pending_ = false;
-    switch (final) {
-      case 'H':
-        row_ = std::clamp(n, 1, rows_);
-        column_ = std::clamp(p.size() > 1 ? std::max(p[1], 1) : 1, 1, columns_);
-        break;
-      case 'd':
-        row_ = std::clamp(n, 1, rows_);
-        break;
-      case 'G':
-        column_ = std::clamp(n, 1, columns_);
-        break;
-      case 'A':
-        row_ = std::max(row_ - n, 1);
-        break;
-      case 'B':
-        row_ = std::min(row_ + n, rows_);
-        break;
-      case 'C':
-        column_ = std::min(column_ + n, columns_);
-        break;
-      case 'D':
-        column_ = std::max(column_ - n, 1);
-        break;
-      case 'K':
-        EXPECT_EQ(p[0], 0) << text;
-        Erase(row_, column_, columns_);
-        break;
-      case 'X':
-        Erase(row_, column_, std::min(column_ + n - 1, columns_));
-        break;
-      case 'J':
-        Erase(row_, p[0] == 2 ? 1 : column_, columns_);
-        for (int r = p[0] == 2 ? 1 : row_ + 1; r <= rows_; ++r) Erase(r, 1, columns_);
-        break;
-      case 'b':
-        for (int k = 0; k < n; ++k) Print(last_);
-        break;
-      case 'm':
-        Sgr(p);
-        break;
-      default:
-        ADD_FAILURE() << "unknown control sequence " << text;
-    }
-  }
-
-  void Sgr(const std::vector<int>& p) {
-    for (std::size_t k = 0; k < p.size(); ++k) {
-      int v = p[k];
-      if (v == 0) pen_ = Cell{};
-      if (v == 1) pen_.attributes |= Bold;
-      if (v == 2) pen_.attributes |= Dim;
-      if (v == 7) pen_.attributes |= Reverse;
-      if (v >= 30 && v <= 37) pen_.fg = static_cast<TermColour>(v - 30);
-      if (v >= 90 && v <= 97) pen_.fg = static_cast<TermColour>(v - 90 + 8);
-      if (v >= 40 && v <= 47) pen_.bg = static_cast<TermColour>(v - 40);
-      if (v >= 100 && v <= 107) pen_.bg = static_cast<TermColour>(v - 100 + 8);
-      if (v == 39) pen_.fg = DefaultColour;
-      if (v == 49) pen_.bg = DefaultColour;
-      if ((v == 38 || v == 48) && k + 2 < p.size() && p[k + 1] == 5) {
-        (v == 38 ? pen_.fg : pen_.bg) = static_cast<TermColour>(p[k + 2]);
-        k += 2;
-      }
-      if ((v == 38 || v == 48) && k + 4 < p.size() && p[k + 1] == 2) {
-        (v == 38 ? pen_.fg : pen_.bg) = DirectColour | static_cast<TermColour>(p[k + 2]) << 16 |
-                                        static_cast<TermColour>(p[k + 3]) << 8 |
-                                        static_cast<TermColour>(p[k + 4]);
-        k += 4;
-      }
-    }
-  }
-
-  const TermCaps& caps_;
-  int rows_, columns_;
-  std::vector<Cell> cells_;
-  Cell pen_;
-  int row_ = 1, column_ = 1;
-  bool pending_ = false, scrolled_ = false;
-  bool g0Graphics_ = false, g1Graphics_ = false, shifted_ = false;
-  char32_t last_ = U' ';
-};
 
 // The scripted terminal, with the screens it is shown parted into moments:
 // those drawn between two waits or bells, when a person sees the last.
@@ -323,15 +114,15 @@ const std::vector<ScreenModel>& SessionFrames() {
 // Beyond the model the window is blank as a clear leaves it with a black
 // pen: black where erasing keeps the pen's colour, the terminal's own
 // colours where it does not.
-Look Expected(const ScreenModel& model, const TermCaps& caps, int row, int column) {
-  if (row <= ScreenRows && column <= ScreenColumns) return LookOf(model.At(row, column), caps);
-  return caps.bce ? LookOf(Cell{}, caps) : Look{U' ', 0, DefaultColour, 0};
+TermCell Expected(const ScreenModel& model, const TermCaps& caps, int row, int column) {
+  if (row <= ScreenRows && column <= ScreenColumns) return TermCellOf(model.At(row, column), caps);
+  return caps.bce ? TermCellOf(Cell{}, caps) : TermCell{U' ', 0, DefaultColour, 0};
 }
 
 bool LooksTheSame(const ScreenModel& a, const ScreenModel& b, const TermCaps& caps) {
   for (int row = 1; row <= ScreenRows; ++row)
     for (int column = 1; column <= ScreenColumns; ++column)
-      if (LookOf(a.At(row, column), caps) != LookOf(b.At(row, column), caps)) return false;
+      if (TermCellOf(a.At(row, column), caps) != TermCellOf(b.At(row, column), caps)) return false;
   return true;
 }
 
@@ -341,6 +132,14 @@ struct Kind {
   int rows, columns;
   ColourWishes wishes{};
 };
+
+// As the test's output names it: "xterm-256color, UTF-8, 80x25, COLORTERM=truecolor".
+void PrintTo(const Kind& kind, std::ostream* os) {
+  *os << kind.term << (kind.utf8 ? ", UTF-8, " : ", ASCII, ") << kind.columns << 'x' << kind.rows;
+  if (kind.wishes.colourTerm) *os << ", COLORTERM=" << kind.wishes.colourTerm;
+  if (kind.wishes.noColour) *os << ", NO_COLOR=\"" << kind.wishes.noColour << '"';
+  if (kind.wishes.colours) *os << ", " << kind.wishes.colours << " colours";
+}
 
 // A terminal that wraps as soon as its last column is written scrolls when
 // its bottom right cell is: that cell is left as it is.
@@ -371,7 +170,7 @@ class RendererOnTerminal : public ::testing::TestWithParam<Kind> {
   const Kind kind_;
   const TermCaps caps_;
   Renderer renderer_;
-  Emulator terminal_;
+  TerminalEmulator terminal_;
 };
 
 // Each frame is drawn on what the one before left; the terminal must show
@@ -389,7 +188,7 @@ TEST_P(RendererOnTerminal, ShowsEveryFrameOfASession) {
     terminal_.Feed(bytes);
     ASSERT_NO_FATAL_FAILURE(ExpectShows(frames[i], "frame " + std::to_string(i)));
     int row = 5 + static_cast<int>(i % 19), column = 1 + static_cast<int>(i * 7 % 80);
-    terminal_.Feed(renderer_.Settle(frames[i], row, column));
+    terminal_.Feed(renderer_.FinishMomentAndPlaceCursor(frames[i], row, column));
     ASSERT_EQ(terminal_.Row(), row);
     ASSERT_EQ(terminal_.Column(), column);
     before = &frames[i];
@@ -408,12 +207,13 @@ TEST_P(RendererOnTerminal, ShowsEachMomentInTheFewerBytesOfItsStepsOrItsFrame) {
     std::string steps;
     for (const ScreenModel& frame : moments[i]) steps += stepwise.Draw(frame);
     const std::size_t frameBytes = whole.Draw(moments[i].back()).size();
-    for (const ScreenModel& frame : moments[i]) renderer_.Step(frame);
-    std::string bytes = renderer_.Finish();
+    for (const ScreenModel& frame : moments[i]) renderer_.AddStep(frame);
+    std::string bytes = renderer_.FinishMoment();
     EXPECT_EQ(bytes.size(), std::min(steps.size(), frameBytes)) << "moment " << i;
     terminal_.Feed(bytes);
     ASSERT_NO_FATAL_FAILURE(ExpectShows(moments[i].back(), "moment " + std::to_string(i)));
-    terminal_.Feed(renderer_.Settle(moments[i].back(), 5 + static_cast<int>(i % 19), 1));
+    terminal_.Feed(
+        renderer_.FinishMomentAndPlaceCursor(moments[i].back(), 5 + static_cast<int>(i % 19), 1));
   }
   EXPECT_FALSE(terminal_.Scrolled());
 }
@@ -452,7 +252,7 @@ std::string SessionBytes(const TermCaps& caps, int rows, int columns) {
   const auto& frames = SessionFrames();
   for (std::size_t i = 0; i < frames.size(); ++i) {
     bytes += renderer.Draw(frames[i]);
-    bytes += renderer.Settle(frames[i], 5 + static_cast<int>(i % 19), 1);
+    bytes += renderer.FinishMomentAndPlaceCursor(frames[i], 5 + static_cast<int>(i % 19), 1);
   }
   return bytes;
 }
@@ -593,12 +393,12 @@ Cell Of(char ch, int fg, int bg) {
   return Cell{ch, static_cast<std::uint8_t>(fg), static_cast<std::uint8_t>(bg)};
 }
 
-struct LookCase {
+struct TermCellCase {
   const char* what;
   const char* term;
   bool utf8;
   Cell cell;
-  Look look;
+  TermCell look;
   ColourWishes wishes{};
 };
 
@@ -607,77 +407,77 @@ struct LookCase {
 constexpr TermColour Black256 = 16, Blue256 = 19, Brown256 = 130, LightGrey256 = 248,
                      DarkGrey256 = 240, Yellow256 = 227;
 
-TEST(LookOf, ShowsEachCellAsAPersonWouldSeeIt) {
+TEST(TermCellOf, ShowsEachCellAsAPersonWouldSeeIt) {
   const ColourWishes truecolor{"truecolor"}, sixteen{nullptr, nullptr, 16};
-  const LookCase cases[] = {
+  const TermCellCase cases[] = {
       {"a block: a blank on its colour", "xterm-256color", true, Of(FullBlock, Brown, Blue),
-       Look{U' ', 0, Brown256, 0}},
+       TermCell{U' ', 0, Brown256, 0}},
       {"yellow on brown with 256 colours", "xterm-256color", true, Of('A', Yellow, Brown),
-       Look{U'A', Yellow256, Brown256, 0}},
+       TermCell{U'A', Yellow256, Brown256, 0}},
       {"the greys from the ramp", "xterm-256color", true, Of('A', DarkGrey, White),
-       Look{U'A', DarkGrey256, LightGrey256, 0}},
+       TermCell{U'A', DarkGrey256, LightGrey256, 0}},
       {"direct colour: the PC's own values", "xterm-256color", true, Of('A', Yellow, Brown),
-       Look{U'A', DirectColour | 0xffff55, DirectColour | 0xaa5500, 0}, truecolor},
+       TermCell{U'A', DirectColour | 0xffff55, DirectColour | 0xaa5500, 0}, truecolor},
       {"24bit says the same",
        "screen",
        true,
        Of(FullBlock, Blue, Blue),
-       Look{U' ', 0, DirectColour | 0x0000aa, 0},
+       TermCell{U' ', 0, DirectColour | 0x0000aa, 0},
        {"24bit"}},
       {"a COLORTERM of another value: 256 colours",
        "xterm-256color",
        true,
        Of(FullBlock, Blue, Blue),
-       Look{U' ', 0, Blue256, 0},
+       TermCell{U' ', 0, Blue256, 0},
        {"yes"}},
       {"no colours by value where there are none at all", "vt100", true, Of(FullBlock, Brown, Blue),
-       Look{U' ', DefaultColour, DefaultColour, Reverse}, truecolor},
+       TermCell{U' ', DefaultColour, DefaultColour, Reverse}, truecolor},
       {"NO_COLOR set, if only to nothing: no colour",
        "xterm-256color",
        true,
        Of(FullBlock, Brown, Blue),
-       Look{U' ', DefaultColour, DefaultColour, Reverse},
+       TermCell{U' ', DefaultColour, DefaultColour, Reverse},
        {nullptr, ""}},
       {"NO_COLOR over COLORTERM",
        "xterm-256color",
        true,
        Of('A', Yellow, Brown),
-       Look{U'A', DefaultColour, DefaultColour, 0},
+       TermCell{U'A', DefaultColour, DefaultColour, 0},
        {"truecolor", "1"}},
       {"a bright block with sixteen colours", "xterm-256color", true, Of(FullBlock, Yellow, Blue),
-       Look{U' ', 0, 11, 0}, sixteen},
+       TermCell{U' ', 0, 11, 0}, sixteen},
       {"yellow on brown with sixteen: ANSI's numbers", "xterm-256color", true,
-       Of('A', Yellow, Brown), Look{U'A', 11, 3, 0}, sixteen},
+       Of('A', Yellow, Brown), TermCell{U'A', 11, 3, 0}, sixteen},
       {"a bright block with eight: the glyph on its dark twin", "linux", true,
-       Of(FullBlock, Yellow, Blue), Look{0x2588, 3, 3, Bold}},
+       Of(FullBlock, Yellow, Blue), TermCell{0x2588, 3, 3, Bold}},
       {"the same without UTF-8: the dark twin alone", "linux", false, Of(FullBlock, Yellow, Blue),
-       Look{U' ', 0, 3, 0}},
+       TermCell{U' ', 0, 3, 0}},
       {"a block without colours: a reversed blank", "vt100", true, Of(FullBlock, Brown, Blue),
-       Look{U' ', DefaultColour, DefaultColour, Reverse}},
+       TermCell{U' ', DefaultColour, DefaultColour, Reverse}},
       {"yellow with eight colours: bold brown", "screen", true, Of('A', Yellow, Brown),
-       Look{U'A', 3, 3, Bold}},
+       TermCell{U'A', 3, 3, Bold}},
       {"black on black: nothing", "xterm-256color", true, Of('A', Black, Black),
-       Look{U' ', 0, Black256, 0}},
+       TermCell{U' ', 0, Black256, 0}},
       {"dark grey on black with eight colours: white dimmed", "linux", true,
-       Of('A', DarkGrey, Black), Look{U'A', 7, 0, Dim}},
+       Of('A', DarkGrey, Black), TermCell{U'A', 7, 0, Dim}},
       {"the same where the terminal cannot dim: plain white", "rxvt", true,
-       Of('A', DarkGrey, Black), Look{U'A', 7, 0, 0}},
-      {"the same on ansi", "ansi", true, Of('A', DarkGrey, Black), Look{U'A', 7, 0, 0}},
+       Of('A', DarkGrey, Black), TermCell{U'A', 7, 0, 0}},
+      {"the same on ansi", "ansi", true, Of('A', DarkGrey, Black), TermCell{U'A', 7, 0, 0}},
       {"a blank: no foreground", "xterm-256color", true, Of(' ', Yellow, Blue),
-       Look{U' ', 0, Blue256, 0}},
+       TermCell{U' ', 0, Blue256, 0}},
       {"a line in UTF-8", "xterm", true, Of(static_cast<char>(196), White, Blue),
-       Look{0x2500, 7, 4, 0}},
+       TermCell{0x2500, 7, 4, 0}},
       {"a line without: the line-drawing set", "xterm", false,
-       Of(static_cast<char>(196), White, Blue), Look{U'q', 7, 4, Acs}},
+       Of(static_cast<char>(196), White, Blue), TermCell{U'q', 7, 4, Acs}},
       {"a character the locale lacks", "xterm", false, Of(static_cast<char>(130), White, Blue),
-       Look{U'?', 7, 4, 0}},
+       TermCell{U'?', 7, 4, 0}},
   };
   // The cases without UTF-8 are those of the plain C locale, whatever an
   // earlier test in this process set up.
   const std::string locale = std::setlocale(LC_CTYPE, nullptr);
   std::setlocale(LC_CTYPE, "C");
-  for (const LookCase& c : cases) {
-    Look look = LookOf(c.cell, CapsFor(c.term, c.utf8, c.wishes));
+  for (const TermCellCase& c : cases) {
+    TermCell look = TermCellOf(c.cell, CapsFor(c.term, c.utf8, c.wishes));
     EXPECT_EQ(look, c.look) << c.what;
   }
   std::setlocale(LC_CTYPE, locale.c_str());
@@ -703,10 +503,10 @@ TEST(Renderer, SendsADigitTypedIntoAFieldAsItsOwnByte) {
     renderer.Resize(25, 80);
     ScreenModel model = FieldScreen();
     renderer.Draw(model);
-    renderer.Settle(model, 11, 25);
+    renderer.FinishMomentAndPlaceCursor(model, 11, 25);
     model.At(11, 25).ch = '5';
     EXPECT_EQ(renderer.Draw(model), "5") << term;
-    EXPECT_EQ(renderer.Settle(model, 11, 26), "") << term;
+    EXPECT_EQ(renderer.FinishMomentAndPlaceCursor(model, 11, 26), "") << term;
   }
 }
 

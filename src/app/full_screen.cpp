@@ -11,7 +11,7 @@ namespace qth {
 
 int RunFullScreen() {
   std::string error;
-  auto terminal = MakeTtyTerminal(error);
+  auto terminal = MakeSystemTerminal(error);
   if (!terminal) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
