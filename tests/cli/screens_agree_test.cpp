@@ -9,6 +9,7 @@
 #include "cli_test_support.h"
 #include "screens.h"
 #include "scripted_terminal.h"
+#include "stations.h"
 
 namespace qth {
 namespace {
