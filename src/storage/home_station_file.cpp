@@ -184,8 +184,7 @@ void RemoveStaleTemporaries(const std::filesystem::path& file) {
   for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end;
        it.increment(error)) {
     const std::filesystem::path name = it->path().filename();
-    if (IsTemporaryName(name, fileName) || file_layer::IsEarlierTemporaryName(name, fileName))
-      file_layer::RemoveIfLeftOver(it->path());
+    if (IsTemporaryName(name, fileName)) file_layer::RemoveIfLeftOver(it->path());
   }
 }
 
