@@ -8,6 +8,7 @@
 
 #include "numbers.h"
 #include "stations.h"
+#include "stations_parts.h"
 
 namespace qth {
 namespace {

@@ -1,6 +1,7 @@
 #include <array>
 
 #include "stations.h"
+#include "stations_parts.h"
 
 namespace qth {
 namespace {

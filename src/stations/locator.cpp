@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "stations.h"
+#include "stations_parts.h"
 
 namespace qth {
 namespace {

@@ -42,14 +42,9 @@ struct StationError {
 // cut short when long.
 std::string Quoted(std::string_view argument);
 
-// Seconds of arc as a whole number of 10^-ExactDecimalPlaces seconds, so that
-// any coordinate written with that many decimal places is held exactly.
+// Seconds of arc as a whole number of 10^-20 seconds, so that any coordinate
+// written with up to 20 decimal places is held exactly.
 __extension__ typedef unsigned __int128 ExactUnits;
-inline constexpr int ExactDecimalPlaces = 20;
-constexpr ExactUnits PowerOfTen(int exponent) {
-  return exponent == 0 ? 1 : 10 * PowerOfTen(exponent - 1);
-}
-inline constexpr ExactUnits ExactUnitsPerArcSecond = PowerOfTen(ExactDecimalPlaces);
 
 enum class Axis { Latitude, Longitude };
 
@@ -121,7 +116,8 @@ struct LocatorLevel {
   int digits;
 };
 // Field, square, subsquare, extended square and extended subsquare; each
-// level gives two characters, longitude first.
+// level gives two characters, longitude first. The grid's definition, which
+// the readers, the locators and the tests that make locators all take.
 inline constexpr std::array<LocatorLevel, 5> LocatorLevels{{
     {72000, 36000, 'A', 18},
     {7200, 3600, '0', 10},
@@ -130,8 +126,6 @@ inline constexpr std::array<LocatorLevel, 5> LocatorLevels{{
     {1.25, 0.625, 'A', 24},
 }};
 inline constexpr int ScreenLocatorLength = 6;
-// 4, 6, 8 or 10 characters: whole levels only.
-bool IsLocatorLength(std::size_t length);
 
 // A locator of 4, 6, 8 or 10 characters, checked place by place; returned in
 // upper case. Throws StationError.
