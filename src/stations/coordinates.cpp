@@ -113,8 +113,11 @@ ExactUnits ExactPart(const PartText& part) {
 constexpr ExactUnits WholeExact(float limit) {
   return static_cast<ExactUnits>(limit) * ExactUnitsPerArcSecond;
 }
-// The minute and second limit, 59.99, exactly.
-constexpr ExactUnits ExactMinuteLimit = 5999 * PowerOfTen(ExactDecimalPlaces - 2);
+// The minute and second limit, 59.99, exactly: the hundredths whose single
+// precision value is the form's limit.
+constexpr int MinuteLimitHundredths = 5999;
+static_assert(static_cast<float>(MinuteLimitHundredths) / 100 == MinuteLimit);
+constexpr ExactUnits ExactMinuteLimit = MinuteLimitHundredths * PowerOfTen(ExactDecimalPlaces - 2);
 
 ExactUnits ExactArcSeconds(float degrees, float minutes) {
   return (static_cast<ExactUnits>(degrees) * ArcSecondsPerPart[0] +
