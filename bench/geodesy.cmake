@@ -1,6 +1,6 @@
 # Yardsticks for the geodesy benchmarks: GeographicLib's exact geodesic and
 # Hamlib's distance and locator routines, each compared only when installed.
-target_link_libraries(bench PRIVATE qth_geodesy)
+target_link_libraries(bench PRIVATE qth_geodesy qth_stations)
 
 find_path(QTH_GEOGRAPHICLIB_INCLUDE_DIR GeographicLib/Geodesic.hpp)
 find_library(QTH_GEOGRAPHICLIB_LIBRARY NAMES GeographicLib Geographic)

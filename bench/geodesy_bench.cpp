@@ -10,6 +10,8 @@
 
 #include "fast_path.h"
 #include "geodesy.h"
+#include "stations.h"
+#include "whole_path.h"
 
 #ifdef QTH_HAVE_GEOGRAPHICLIB
 #include <GeographicLib/Geodesic.hpp>

@@ -10,15 +10,11 @@
 #include "adif_parts.h"
 #include "numbers.h"
 #include "ordered_work.h"
+#include "stations.h"
 #include "storage.h"
 
 namespace qth::cli {
 namespace {
-
-// ADIF writes a location as XDDD MM.MMM; more decimals than this are no
-// location any program writes.
-constexpr std::size_t MostMinuteDecimals = 15;
-constexpr int SecondsPerMinute = 60;
 
 // The fields a record's path is read from and its table shows.
 enum FieldName {
@@ -49,9 +45,6 @@ constexpr std::array<std::string_view, FieldNameCount> FieldNames = {
 constexpr std::array<std::string_view, 7> RecordKeys = {"call", "qso_date",     "time_on",   "band",
                                                         "mode", "from_locator", "to_locator"};
 
-bool IsDigit(char ch) {
-  return ch >= '0' && ch <= '9';
-}
 bool IsSpace(char ch) {
   return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f' || ch == '\v';
 }
@@ -116,61 +109,19 @@ void ReadGrid(std::string_view grid, std::string_view extension, End& end) {
   try {
     std::string locator = ReadLocator(text);
     end.place = PathEnd{LocatorToPosition(locator).position, std::move(locator)};
-  } catch (const CommandError&) {
+  } catch (const StationError&) {
     end.refused = true;
   }
-}
-
-// ADIF's XDDD MM.MMM, as the degrees, minutes and seconds the entry form
-// would hold: the minutes' fraction becomes seconds exactly (0.001 minute
-// is 0.06 seconds), so every location is read to the digit.
-Coordinate ReadLocation(std::string_view text, Axis axis, Arithmetic arithmetic) {
-  const auto refuse = [text] { FailQuery(Quoted(text) + ": no ADIF location (XDDD MM.MMM)"); };
-  if (text.size() < 2) refuse();
-  const char letter = text[0];
-  std::size_t i = 1;
-  while (i < text.size() && IsDigit(text[i])) ++i;
-  const std::string_view degrees = text.substr(1, i - 1);
-  while (i < text.size() && text[i] == ' ') ++i;
-  const std::size_t minutesAt = i;
-  while (i < text.size() && IsDigit(text[i])) ++i;
-  const std::string_view minutes = text.substr(minutesAt, i - minutesAt);
-  std::string_view fraction;
-  if (i < text.size() && text[i] == '.') {
-    fraction = text.substr(i + 1);
-    i = text.size();
-    if (fraction.empty() || fraction.size() > MostMinuteDecimals ||
-        !std::all_of(fraction.begin(), fraction.end(), IsDigit))
-      refuse();
-  }
-  if (degrees.empty() || minutes.empty() || i != text.size() || degrees.size() == text.size())
-    refuse();
-  std::string written;
-  written.append(degrees).append(1, ':').append(minutes);
-  if (!fraction.empty()) {
-    // f / 10^k minutes are 6 f / 10^(k-1) seconds.
-    std::uint64_t sixfold = 0;
-    for (char ch : fraction) sixfold = sixfold * 10 + static_cast<std::uint64_t>(ch - '0');
-    sixfold *= SecondsPerMinute / 10;
-    std::string digits = std::to_string(sixfold);
-    const std::size_t places = fraction.size() - 1;
-    if (digits.size() <= places) digits.insert(0, places + 1 - digits.size(), '0');
-    const std::string_view all = digits;
-    written.append(1, ':').append(all.substr(0, all.size() - places));
-    if (places > 0) written.append(1, '.').append(all.substr(all.size() - places));
-  }
-  written += letter;
-  return ReadCoordinate(written, axis, text, arithmetic);
 }
 
 void ReadLatLon(std::string_view lat, std::string_view lon, Arithmetic arithmetic, End& end) {
   if (end.place || (lat.empty() && lon.empty())) return;
   try {
-    const WrittenPosition written{ReadLocation(lat, Axis::Latitude, arithmetic),
-                                  ReadLocation(lon, Axis::Longitude, arithmetic)};
+    const WrittenPosition written{ReadAdifCoordinate(lat, Axis::Latitude, arithmetic),
+                                  ReadAdifCoordinate(lon, Axis::Longitude, arithmetic)};
     const Position position = written.Binary();
     end.place = PathEnd{position, PositionToLocator(position)};
-  } catch (const CommandError&) {
+  } catch (const StationError&) {
     end.refused = true;
   }
 }

@@ -11,6 +11,7 @@
 
 #include "cli.h"
 #include "geodesy.h"
+#include "stations.h"
 
 namespace qth::cli {
 
@@ -25,82 +26,6 @@ struct CommandError {
 };
 [[noreturn]] void FailQuery(std::string message);
 [[noreturn]] void FailUsage(std::string message);
-
-// An argument as a message shows it: quoted, printable ASCII only (anything
-// else as \xNN, so nothing read reaches a terminal as a control sequence),
-// and cut short when long.
-std::string Quoted(std::string_view argument);
-
-// Seconds of arc as a whole number of 10^-ExactDecimalPlaces seconds, so that
-// any coordinate written with that many decimal places is held exactly.
-__extension__ typedef unsigned __int128 ExactUnits;
-inline constexpr int ExactDecimalPlaces = 20;
-constexpr ExactUnits PowerOfTen(int exponent) {
-  return exponent == 0 ? 1 : 10 * PowerOfTen(exponent - 1);
-}
-inline constexpr ExactUnits ExactUnitsPerArcSecond = PowerOfTen(ExactDecimalPlaces);
-
-enum class Axis { Latitude, Longitude };
-
-// A coordinate as written: its parts as the entry form holds them, in single
-// precision, and its magnitude exactly. The pole cap is applied to both.
-struct Coordinate {
-  float degrees = 0, minutes = 0, seconds = 0;
-  bool negative = false;  // south or west
-  ExactUnits exact = 0;
-};
-// `argument` is the word named in messages; `text` the coordinate inside it.
-Coordinate ReadCoordinate(std::string_view text, Axis axis, std::string_view argument,
-                          Arithmetic arithmetic);
-// Seconds of arc as the entry form computes them from its parts.
-ArcSeconds FormArcSeconds(const Coordinate& coordinate);
-
-struct WrittenPosition {
-  Coordinate lat, lon;
-  Position Binary() const { return {FormArcSeconds(lat), FormArcSeconds(lon)}; }
-};
-
-// The locator of 8 or 10 characters of a coordinate exactly as written: no
-// binary rounding, so a point written on a cell edge is in the cell that
-// begins there.
-std::string ExactLocator(const WrittenPosition& position, int length);
-
-// The words of a query with coordinates as people paste them put together:
-// "51°", "30.5′", "N" as one word, "51.5074," and "-0.1278" as
-// "51.5074,-0.1278", and one argument holding blanks taken as the words
-// between them. Words of no such form come back as they are.
-class PastedWords {
- public:
-  // Valid until the next call.
-  std::span<const std::string_view> Of(std::span<const std::string_view> words);
-
- private:
-  struct Piece {
-    std::size_t start, length;
-  };
-  void Add(std::string_view piece);
-  void Append(std::string_view glue, std::string_view piece);
-  std::string_view View(const Piece& piece) const;
-
-  std::string text_;
-  std::vector<Piece> pieces_;
-  std::vector<std::string_view> words_;
-};
-
-// A locator of 4, 6, 8 or 10 characters, checked place by place; returned in
-// upper case.
-std::string ReadLocator(std::string_view argument);
-
-// Whether a word is a locator rather than a coordinate: it begins with a
-// letter, not with a hemisphere letter before a digit (N051), and is no
-// spelling of a non-number (nan, inf).
-bool IsLocatorWord(std::string_view word);
-// "51,5", "-0,1278", "51:30,5N": a comma between digits where a decimal
-// point belongs, which could as well be a latitude and a longitude and so
-// is neither.
-bool IsDecimalComma(std::string_view word);
-// "nan", "-inf", "Infinity" and the like, which no coordinate may be.
-bool IsNonNumberWord(std::string_view word);
 
 enum class Command { Locator, Position, Path };
 enum class Format { Text, Tsv, Json };
@@ -178,12 +103,6 @@ void AddPathFigures(Fields& fields, const PathFigures& figures, DistanceUnit uni
 void AppendPathFiguresText(const PathFigures& figures, DistanceUnit unit, Arithmetic arithmetic,
                            std::string& line);
 
-// One end of a path, and the locator shown for it.
-struct PathEnd {
-  Position position;
-  std::string locator;
-};
-
 // The home station stored in the current directory, read once and only
 // when first asked for, by whichever thread asks first.
 class HomeStationOnce {
@@ -229,7 +148,8 @@ class QueryContext {
   PastedWords pasted_;
 };
 
-// One station, a locator or a position, from its words.
+// One station, a locator or a position, from its words. What the station
+// library refuses, here and in a query, fails the query with its message.
 PathEnd ReadStation(std::span<const std::string_view> words, Arithmetic arithmetic);
 
 // The header line of a tab-separated output, without its line end.

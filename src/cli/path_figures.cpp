@@ -9,8 +9,6 @@
 namespace qth::cli {
 namespace {
 
-constexpr int PathDigitPositions = 5;     // "#####.#"
-constexpr int BearingDigitPositions = 3;  // "###.#"
 constexpr float HalfTurnDegrees = 180;
 
 // Each unit's length in millimetres, so that a distance in tenths of a

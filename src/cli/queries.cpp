@@ -189,12 +189,23 @@ void AnswerPath(QueryContext& context, Words& words, std::string& line) {
 
 }  // namespace
 
+void FailQuery(std::string message) {
+  throw CommandError{QueryStatus, std::move(message)};
+}
+void FailUsage(std::string message) {
+  throw CommandError{UsageStatus, std::move(message)};
+}
+
 PathEnd ReadStation(std::span<const std::string_view> words, Arithmetic arithmetic) {
   Words reader(words);
   if (reader.Done()) FailUsage("a station is a locator or a position");
-  PathEnd place = ReadPathEnd(reader, arithmetic);
-  reader.ExpectDone("a station is one locator or one position");
-  return place;
+  try {
+    PathEnd place = ReadPathEnd(reader, arithmetic);
+    reader.ExpectDone("a station is one locator or one position");
+    return place;
+  } catch (const StationError& error) {
+    FailQuery(error.message);
+  }
 }
 
 std::string TsvHeader(const Options& options) {
@@ -212,13 +223,17 @@ std::string TsvHeader(const Options& options) {
 void AnswerQuery(QueryContext& context, std::span<const std::string_view> words,
                  std::string& line) {
   Words reader(context.Pasted(words));
-  switch (context.options().command) {
-    case Command::Locator:
-      return AnswerLocator(context, reader, line);
-    case Command::Position:
-      return AnswerPosition(context, reader, line);
-    case Command::Path:
-      return AnswerPath(context, reader, line);
+  try {
+    switch (context.options().command) {
+      case Command::Locator:
+        return AnswerLocator(context, reader, line);
+      case Command::Position:
+        return AnswerPosition(context, reader, line);
+      case Command::Path:
+        return AnswerPath(context, reader, line);
+    }
+  } catch (const StationError& error) {
+    FailQuery(error.message);
   }
 }
 

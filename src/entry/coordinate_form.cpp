@@ -1,5 +1,6 @@
 #include "entry.h"
 #include "numbers.h"
+#include "stations.h"
 
 namespace qth {
 namespace {
@@ -15,11 +16,6 @@ struct DmsWorkingValues {
 
 constexpr int LabelColumn = 11;  // "Degrees", "Minutes", "Seconds"
 constexpr int FieldColumn = 24;  // first cell of each number field and of the answers
-constexpr float MinuteLimit = 59.99f;
-// Latitudes stop short of the pole, where bearings lose their meaning.
-constexpr float PoleDegrees = 90;
-constexpr float CappedDegrees = 89;
-constexpr float CappedMinutes = 59;
 
 void WriteAt(Console& console, int row, int column, std::string_view text) {
   console.MoveCursor(row, column);
@@ -101,8 +97,10 @@ struct AngleForm {
   const char* choices;
   char positive, negative;
 };
-constexpr AngleForm Latitude{"Latitude:", 90, "North or South (N/S)  ? ", "NnSs", 'N', 'S'};
-constexpr AngleForm Longitude{"Longitude:", 180, "East or West (E/W)    ? ", "EeWw", 'E', 'W'};
+constexpr AngleForm Latitude{
+    "Latitude:", LatitudeDegreeLimit, "North or South (N/S)  ? ", "NnSs", 'N', 'S'};
+constexpr AngleForm Longitude{
+    "Longitude:", LongitudeDegreeLimit, "East or West (E/W)    ? ", "EeWw", 'E', 'W'};
 
 // One angle at the origin: its parts and seconds of arc are kept before the
 // hemisphere is asked, and the sign applied when the answer comes.

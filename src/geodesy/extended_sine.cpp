@@ -8,7 +8,7 @@
 // antipodal, where the plane of the great ellipse hangs on the last bits,
 // that is a different distance. Additions, multiplications and the
 // correctly rounded square root give every system the same bits, so the
-// program's digits no longer rest on a library.
+// program's digits rest on no library.
 //
 // The angle is reduced by the multiple of pi/2 nearest it, pi/2 being held
 // in three parts: the first two have 60 significant bits, so their products
@@ -36,8 +36,8 @@ constexpr Extended kHalfPi1 = 0xc90fdaa22168c23p-59L;
 constexpr Extended kHalfPi2 = 0x9898cc51701b83ap-120L;
 constexpr Extended kHalfPi3 = -0xbb5bf6c7ddd660cep-185L;
 constexpr Extended kTwoOverPi = 0xa2f9836e4e44152ap-64L;
-// Beyond this many quarter turns the products with the parts of pi/2 would
-// no longer be exact; the distance computation never comes near it.
+// Beyond this many quarter turns the products with the parts of pi/2 would not
+// be exact; the distance computation never comes near it.
 constexpr Extended kMostQuadrants = 15;
 
 // (-1)^n / (2n + 1)! for n = 1 to 10, and (-1)^n / (2n)! for n = 1 to 11,

@@ -11,6 +11,20 @@
 
 namespace qth {
 
+// Pi rounded to single precision. Every conversion between seconds of arc and
+// radians uses it, and the bearings near whole degrees depend on it.
+inline constexpr double SinglePi = 3.1415927410125732;
+
+double ArcSecondsToRadians(ArcSeconds x);
+Position AntipodeOf(const Position& p);
+double QuadrantAngle(double y, double x);
+
+// One great ellipse from station 1 to station 2.
+struct EllipsePath {
+  float distance = 0;  // km, rounded to 0.1 km, with its sign
+  float bearing = 0;   // whole degrees, 0 to 360
+};
+
 namespace ellipse {
 
 inline constexpr double kEquatorialRadius = 6378;  // km

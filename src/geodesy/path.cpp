@@ -3,6 +3,7 @@
 
 #include "fast_path.h"
 #include "geodesy.h"
+#include "whole_path.h"
 
 namespace qth {
 namespace {
@@ -161,6 +162,14 @@ EllipsePath GreatEllipsePath(double lat1, double lon1, double lat2, double lon2)
   if constexpr (FastPathProven)
     if (const auto fast = FastGreatEllipsePath(lat1, lon1, lat2, lon2)) return *fast;
   return ExtendedGreatEllipsePath(lat1, lon1, lat2, lon2);
+}
+
+ArcSeconds DmsToArcSeconds(float degrees, float minutes, float seconds) {
+  // Widened before scaling, so that 0.1 degrees gives the seconds of arc of
+  // the single-precision 0.1, not 360, and summed wider still.
+  const long double total = (static_cast<long double>(seconds) + 60.0L * minutes) +
+                            3600.0L * static_cast<long double>(degrees);
+  return static_cast<ArcSeconds>(total);
 }
 
 PathStart ExtendedBeginPathResult(const Position& home) {

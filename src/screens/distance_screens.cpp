@@ -23,9 +23,9 @@ void ShowPathResults(Console& console, const PathResult& result) {
     int digitPositions;
     const char* unit;
   } items[] = {
-      {1, "SHORT PATH", result.shortPath, 5, " km"},
-      {25, "LONG PATH", result.longPath, 5, " km"},
-      {52, "GREAT CIRCLE BEARING", result.bearing, 3, " degrees"},
+      {1, "SHORT PATH", result.shortPath, PathDigitPositions, " km"},
+      {25, "LONG PATH", result.longPath, PathDigitPositions, " km"},
+      {52, "GREAT CIRCLE BEARING", result.bearing, BearingDigitPositions, " degrees"},
   };
   for (const auto& item : items) {
     console.MoveCursor(ResultLabelRow, item.column);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "screens.h"
+#include "stations.h"
 
 namespace qth {
 
@@ -33,10 +34,6 @@ void ReadLocatorAt(Session& session, int row, int column);
 bool IsScreenLocatorLength(const EntryFields& fields);
 
 void ShowLatLong(Console& console, const Station& station, FormOrigin origin);
-struct PathEnd {
-  Position position;
-  std::string locator;
-};
 // Offers the stored home station; nullopt when the user asks to enter it anew.
 std::optional<PathEnd> StoredHomeOffer(Session& session, HomeBlock order);
 void ShowPathResults(Console& console, const PathResult& result);

@@ -36,8 +36,4 @@ bool ReplaceWhole(const std::filesystem::path& file, std::string_view bytes);
 // it and it can be one of ours.
 void RemoveIfLeftOver(const std::filesystem::path& temporary);
 
-// The temporaries that earlier versions of the program named otherwise, and
-// that are left over by their own rule.
-bool IsEarlierTemporaryName(const std::filesystem::path& name, const std::filesystem::path& file);
-
 }  // namespace qth::file_layer

@@ -159,27 +159,6 @@ int OpenToRead(const std::filesystem::path& file, bool create) {
   return ::open(file.c_str(), Reading);
 }
 
-// The previous version named its temporaries "<file>.<pid>.<n>.tmp" and
-// judged them by whether that process still ran. Those it left go by the
-// same rule, this process counting as none (it has stored nothing yet),
-// so that the pile a container's process 1 collected goes too.
-bool IsEarlierName(std::string_view name, const std::string& file) {
-  constexpr std::string_view Suffix = ".tmp";
-  if (!name.starts_with(file + ".") || !name.ends_with(Suffix)) return false;
-  const std::string_view middle =
-      name.substr(file.size() + 1, name.size() - file.size() - 1 - Suffix.size());
-  const std::size_t dot = middle.find('.');
-  const auto digits = [](std::string_view text) {
-    return !text.empty() && text.size() <= 10 &&
-           text.find_first_not_of("0123456789") == std::string_view::npos;
-  };
-  if (dot == std::string_view::npos || !digits(middle.substr(0, dot)) ||
-      !digits(middle.substr(dot + 1)))
-    return false;
-  const long pid = std::strtol(std::string(middle.substr(0, dot)).c_str(), nullptr, 10);
-  return pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
-}
-
 // Holds off the signals that end the program while the temporary exists;
 // they are served as soon as it has been renamed or removed.
 class EndingSignalsHeld {
@@ -215,10 +194,6 @@ void RemoveIfLeftOver(const std::filesystem::path& path) {
       ::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, path))
     ::unlink(path.c_str());
   ::close(fd);
-}
-
-bool IsEarlierTemporaryName(const std::filesystem::path& name, const std::filesystem::path& file) {
-  return IsEarlierName(name.native(), file.native());
 }
 
 bool ReplaceWhole(const std::filesystem::path& file, std::string_view bytes) {

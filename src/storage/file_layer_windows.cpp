@@ -198,11 +198,6 @@ void RemoveIfLeftOver(const std::filesystem::path& path) {
   SetFileInformationByHandle(handle.Get(), FileDispositionInfo, &dispose, sizeof dispose);
 }
 
-// No earlier version of the program ran on Windows.
-bool IsEarlierTemporaryName(const std::filesystem::path&, const std::filesystem::path&) {
-  return false;
-}
-
 }  // namespace qth::file_layer
 
 namespace qth {

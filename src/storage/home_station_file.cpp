@@ -4,6 +4,7 @@
 
 #include "file_layer.h"
 #include "numbers.h"
+#include "stations.h"
 #include "storage.h"
 
 namespace qth {
@@ -11,7 +12,6 @@ namespace {
 
 constexpr char EndOfData = 26;
 constexpr std::size_t FieldColumns = 14;
-constexpr float HighestMinutes = 59.99f;  // the entry form's limit, in single precision
 
 std::string HeaderText() {
   return std::string("QTHGRIDS VER. 3 ") + static_cast<char>(150) + " HOME STATION DATA FILE";
@@ -116,7 +116,7 @@ bool InRange(float value, float low, float high) {
 }
 
 bool ValidMinutesAndSeconds(float minutes, float seconds) {
-  return InRange(minutes, 0, HighestMinutes) && InRange(seconds, 0, HighestMinutes);
+  return InRange(minutes, 0, MinuteLimit) && InRange(seconds, 0, MinuteLimit);
 }
 
 bool HasFraction(float value) {
@@ -136,10 +136,11 @@ bool FormCouldGive(float degrees, float minutes, float seconds) {
 // locator must be the one the co-ordinates give: another would be shown for
 // the station and judged as its place.
 bool StoreScreenCouldWrite(const HomeStation& home) {
-  return home.LatDegrees >= 0 && home.LatDegrees < 90 &&
+  // The form caps a latitude of 90 degrees at 89 degrees 59 minutes.
+  return home.LatDegrees >= 0 && home.LatDegrees < PoleDegrees &&
          FormCouldGive(home.LatDegrees, home.LatMinutes, home.LatSeconds) &&
          (home.LatHemisphere == "N" || home.LatHemisphere == "S") &&
-         InRange(home.LonDegrees, 0, 180) &&
+         InRange(home.LonDegrees, 0, LongitudeDegreeLimit) &&
          FormCouldGive(home.LonDegrees, home.LonMinutes, home.LonSeconds) &&
          (home.LonHemisphere == "E" || home.LonHemisphere == "W") &&
          home.Locator == PositionToLocator(HomeStationPosition(home));
@@ -183,8 +184,7 @@ void RemoveStaleTemporaries(const std::filesystem::path& file) {
   for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end;
        it.increment(error)) {
     const std::filesystem::path name = it->path().filename();
-    if (IsTemporaryName(name, fileName) || file_layer::IsEarlierTemporaryName(name, fileName))
-      file_layer::RemoveIfLeftOver(it->path());
+    if (IsTemporaryName(name, fileName)) file_layer::RemoveIfLeftOver(it->path());
   }
 }
 

@@ -35,7 +35,9 @@ void LoadHomeStation(HomeStation& home, const std::filesystem::path& file);
 bool SaveHomeStationFile(const HomeStation& home, const std::filesystem::path& file);
 // The file's bytes for a record, and a record from bytes (false: unusable,
 // which is anything the store screen could not have written). OnDisc is
-// left clear: the bytes may have come from anywhere.
+// left clear: the bytes may have come from anywhere. The program writes
+// the bytes only through SaveHomeStationFile; they are offered so that the
+// tests of every folder write their files exactly as a store would.
 std::string HomeStationFileText(const HomeStation& home);
 bool ReadHomeStationText(std::string_view bytes, HomeStation& home);
 

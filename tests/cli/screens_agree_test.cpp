@@ -2,13 +2,17 @@
 // seeded at random: a screen and the command line must never disagree.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <ostream>
 #include <random>
 #include <sstream>
 
 #include "cli_test_support.h"
+#include "numbers.h"
 #include "screens.h"
 #include "scripted_terminal.h"
+#include "stations.h"
 
 namespace qth {
 namespace {
@@ -29,6 +33,7 @@ class ScreenPass {
     term_.Type(keys);
     screen(session_);
   }
+  int Beeps() const { return term_.Beeps(); }
   std::string Text(int row, int column, int length) const {
     std::string text = term_.Screen().Text(row, column, length);
     text.erase(0, text.find_first_not_of(' '));
@@ -75,7 +80,7 @@ bool HasPoint(const std::string& text) {
 }
 
 TypedAngle RandomAngle(std::mt19937& rng, bool latitude) {
-  const float degreeLimit = latitude ? 90 : 180;
+  const float degreeLimit = latitude ? LatitudeDegreeLimit : LongitudeDegreeLimit;
   const char letters[2] = {latitude ? 'N' : 'E', latitude ? 'S' : 'W'};
   const char letter = letters[rng() % 2];
   // Which field, if any, carries the decimal point that ends the angle.
@@ -83,10 +88,10 @@ TypedAngle RandomAngle(std::mt19937& rng, bool latitude) {
   const std::string degrees = rng() % 16 == 0 ? "" : FieldText(rng, degreeLimit, pointIn == 0);
   TypedAngle angle{FieldKeys(degrees), degrees.empty() ? "0" : degrees};
   // The form asks no more after a point, nor after the pole's 90 degrees.
-  const bool capped = latitude && std::strtof(degrees.c_str(), nullptr) == 90;
+  const bool capped = latitude && std::strtof(degrees.c_str(), nullptr) == PoleDegrees;
   bool done = HasPoint(degrees) || capped;
   for (unsigned field = 1; field <= 2 && !done; ++field) {
-    const std::string text = rng() % 16 == 0 ? "" : FieldText(rng, 59.99f, pointIn == field);
+    const std::string text = rng() % 16 == 0 ? "" : FieldText(rng, MinuteLimit, pointIn == field);
     angle.keys += FieldKeys(text);
     angle.word += ":" + (text.empty() ? std::string("0") : text);
     done = HasPoint(text);
@@ -207,6 +212,73 @@ TEST(ScreensAgree, LocatorDistance) {
     ExpectSamePath(screen, RunWords({"path", home, dx, "--format=tsv"}), home + " " + dx);
   }
 }
+
+// A limit as the form writes it: "90", "59.99".
+std::string LimitText(float limit) {
+  return std::string(WithoutBlanks(PlainNumberText(limit)));
+}
+
+// One part of a position typed at its limit, and first just past it. The
+// entry form and the command line's reader take their limits from one
+// place: the form refuses the key that passes a limit and takes the part
+// typed again at it, and the reader refuses the word that passes it with
+// its message and takes the word at it.
+struct LimitCase {
+  const char* name;
+  std::string before, at, after;         // the keys around the part at its limit
+  std::string past;                      // the part just past its limit, as typed
+  std::string atPosition, pastPosition;  // as the command line takes them
+  std::string message;
+};
+
+std::vector<LimitCase> LimitCases() {
+  const std::string pole = LimitText(LatitudeDegreeLimit);
+  const std::string dateLine = LimitText(LongitudeDegreeLimit);
+  const std::string minutes = LimitText(MinuteLimit);
+  const std::string pastMinutes = LimitText(std::floor(MinuteLimit) + 1);
+  const std::string lon = " 1.5E";
+  return {
+      {"LatitudeDegrees", "", pole, "N1.5\rE", pole + ".1", pole + "N" + lon, pole + ".1N" + lon,
+       "the latitude is above 90 degrees"},
+      {"LatitudeMinutes", "10\r", minutes, "N1.5\rE", pastMinutes, "10:" + minutes + "N" + lon,
+       "10:" + pastMinutes + "N" + lon, "the minutes are above 59.99"},
+      {"LatitudeSeconds", "10\r20\r", minutes, "N1.5\rE", pastMinutes,
+       "10:20:" + minutes + "N" + lon, "10:20:" + pastMinutes + "N" + lon,
+       "the seconds are above 59.99"},
+      {"LongitudeDegreesWithTheirMinutes", "10.5\rN", dateLine, FieldKeys(minutes) + "W",
+       dateLine + ".1", "10.5N " + dateLine + ":" + minutes + "W", "10.5N " + dateLine + ".1W",
+       "the longitude is above 180 degrees"},
+  };
+}
+
+void PrintTo(const LimitCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ScreensAgreeAtTheLimits : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(ScreensAgreeAtTheLimits, BothTakeTheLimitAndRefuseWhatPassesIt) {
+  const LimitCase& c = GetParam();
+  ScreenPass atLimit, pastLimit;
+  atLimit.Run(LatLongToLocatorScreen, c.before + FieldKeys(c.at) + c.after);
+  pastLimit.Run(LatLongToLocatorScreen, c.before + c.past + FieldKeys(c.at) + c.after);
+  EXPECT_EQ(atLimit.Beeps(), 0);
+  EXPECT_EQ(pastLimit.Beeps(), 1);
+  const std::string shown = atLimit.Text(20, 25, 6);
+  EXPECT_EQ(pastLimit.Text(20, 25, 6), shown);
+
+  const Outcome at = RunLine("locator " + c.atPosition);
+  EXPECT_EQ(at.status, 0) << at.err;
+  EXPECT_EQ(at.out, shown + "\n");
+  const Outcome past = RunLine("locator " + c.pastPosition);
+  EXPECT_EQ(past.status, 1);
+  EXPECT_NE(past.err.find(c.message), std::string::npos) << past.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Form, ScreensAgreeAtTheLimits, ::testing::ValuesIn(LimitCases()),
+                         [](const ::testing::TestParamInfo<LimitCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // The shortcuts of reading and printing against the reference routines, over
 // seeded lines of every form a batch takes.

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "stations.h"
 #include "storage.h"
 #include "storage_test_support.h"
 

@@ -24,6 +24,7 @@
 
 #include "fast_path.h"
 #include "geodesy.h"
+#include "whole_path.h"
 
 namespace qth {
 namespace {

@@ -8,6 +8,7 @@
 
 #include "fast_path.h"
 #include "geodesy.h"
+#include "whole_path.h"
 
 namespace qth {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "stations.h"
 #include "storage.h"
 #include "storage_test_support.h"
 

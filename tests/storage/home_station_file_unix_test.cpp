@@ -72,23 +72,14 @@ TEST_F(HomeStationFileOnUnix, TheReplacementKeepsTheOldFilesPermissions) {
 
 // A temporary is judged by its lock, not by a process id, which a container
 // hands out again and again: one that nobody holds is left over and goes.
-// One of the earlier form, named after a process, goes when that process is
-// this one (a container's process 1 again) or has ended.
 TEST_F(HomeStationFileOnUnix, StartingRemovesOnlyTemporariesThatNobodyHolds) {
   const std::string stale = "QTHGR30.DAT.saving.a1B2c3", held = "QTHGR30.DAT.saving.Held00";
-  const std::string earlierOwn = "QTHGR30.DAT." + std::to_string(::getpid()) + ".0.tmp";
-  const pid_t ended = ::fork();
-  if (ended == 0) ::_exit(0);
-  ASSERT_GT(ended, 0);
-  ::waitpid(ended, nullptr, 0);
-  const std::string earlierEnded = "QTHGR30.DAT." + std::to_string(ended) + ".3.tmp";
   const std::set<std::string> notOurs = {"QTHGR30.DAT.notes.tmp",     "QTHGR30.DAT.saving.short",
                                          "QTHGR30.DAT.saving.a-b_c.", "QTHGR30.DAT.saving.a1B2c3d",
                                          "QTHGR30.DAT.1.0.tmp",       "OTHER.DAT.saving.a1B2c3",
                                          "QTHGR30.DAT.saving.Dir000", "QTHGR30.DAT.saving.Link00",
                                          "QTHGR30.DAT.saving.Twin00", "target"};
-  for (const std::string& name : {stale, held, earlierOwn, earlierEnded})
-    WriteBytes(dir.path() / name, "half a station");
+  for (const std::string& name : {stale, held}) WriteBytes(dir.path() / name, "half a station");
   for (const std::string& name : notOurs) WriteBytes(dir.path() / name, "not ours");
   // A second name of a file that is not ours.
   std::filesystem::remove(dir.path() / "QTHGR30.DAT.saving.Twin00");

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "geodesy.h"
+#include "stations.h"
 
 namespace qth {
 namespace {

@@ -1,21 +1,24 @@
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 
-#include "cli_parts.h"
 #include "numbers.h"
+#include "stations.h"
+#include "stations_parts.h"
 
-namespace qth::cli {
+namespace qth {
 namespace {
 
 constexpr std::size_t MostShownCharacters = 40;
-// The entry form's limits, held as it holds them.
-constexpr float MinuteLimit = 59.99f;
-constexpr float PoleDegrees = 90;
-constexpr float CappedDegrees = 89;
-constexpr float CappedMinutes = 59;
 constexpr int MostParts = 3;
+// ADIF writes a location as XDDD MM.MMM; more decimals than this are no
+// location any program writes.
+constexpr std::size_t MostAdifMinuteDecimals = 15;
+constexpr int SecondsPerMinute = 60;
 
 // The degree limits are whole degrees.
 struct AxisRules {
@@ -23,8 +26,8 @@ struct AxisRules {
   float degreeLimit;
   char positive, negative;
 };
-constexpr AxisRules LatitudeRules{"latitude", PoleDegrees, 'N', 'S'};
-constexpr AxisRules LongitudeRules{"longitude", 180, 'E', 'W'};
+constexpr AxisRules LatitudeRules{"latitude", LatitudeDegreeLimit, 'N', 'S'};
+constexpr AxisRules LongitudeRules{"longitude", LongitudeDegreeLimit, 'E', 'W'};
 constexpr std::array<const char*, MostParts> PartNames{"degrees", "minutes", "seconds"};
 constexpr std::array<ExactUnits, MostParts> ArcSecondsPerPart{3600, 60, 1};
 
@@ -51,7 +54,7 @@ bool IsDigit(char ch) {
 }
 
 [[noreturn]] void FailArgument(std::string_view argument, std::string_view what) {
-  FailQuery(Quoted(argument).append(": ").append(what));
+  throw StationError{Quoted(argument).append(": ").append(what)};
 }
 
 // One of the degrees, minutes and seconds as written. Filled in whole by
@@ -110,8 +113,11 @@ ExactUnits ExactPart(const PartText& part) {
 constexpr ExactUnits WholeExact(float limit) {
   return static_cast<ExactUnits>(limit) * ExactUnitsPerArcSecond;
 }
-// The minute and second limit, 59.99, exactly.
-constexpr ExactUnits ExactMinuteLimit = 5999 * PowerOfTen(ExactDecimalPlaces - 2);
+// The minute and second limit, 59.99, exactly: the hundredths whose single
+// precision value is the form's limit.
+constexpr int MinuteLimitHundredths = 5999;
+static_assert(static_cast<float>(MinuteLimitHundredths) / 100 == MinuteLimit);
+constexpr ExactUnits ExactMinuteLimit = MinuteLimitHundredths * PowerOfTen(ExactDecimalPlaces - 2);
 
 ExactUnits ExactArcSeconds(float degrees, float minutes) {
   return (static_cast<ExactUnits>(degrees) * ArcSecondsPerPart[0] +
@@ -322,13 +328,6 @@ bool Continues(std::string_view group, std::string_view next) {
 
 }  // namespace
 
-void FailQuery(std::string message) {
-  throw CommandError{QueryStatus, std::move(message)};
-}
-void FailUsage(std::string message) {
-  throw CommandError{UsageStatus, std::move(message)};
-}
-
 std::string Quoted(std::string_view argument) {
   return QuotedText(argument, MostShownCharacters);
 }
@@ -425,6 +424,47 @@ Coordinate ReadCoordinate(std::string_view text, Axis axis, std::string_view arg
   return coordinate;
 }
 
+Coordinate ReadAdifCoordinate(std::string_view text, Axis axis, Arithmetic arithmetic) {
+  const auto refuse = [text] {
+    throw StationError{Quoted(text) + ": no ADIF location (XDDD MM.MMM)"};
+  };
+  if (text.size() < 2) refuse();
+  const char letter = text[0];
+  std::size_t i = 1;
+  while (i < text.size() && IsDigit(text[i])) ++i;
+  const std::string_view degrees = text.substr(1, i - 1);
+  while (i < text.size() && text[i] == ' ') ++i;
+  const std::size_t minutesAt = i;
+  while (i < text.size() && IsDigit(text[i])) ++i;
+  const std::string_view minutes = text.substr(minutesAt, i - minutesAt);
+  std::string_view fraction;
+  if (i < text.size() && text[i] == '.') {
+    fraction = text.substr(i + 1);
+    i = text.size();
+    if (fraction.empty() || fraction.size() > MostAdifMinuteDecimals ||
+        !std::all_of(fraction.begin(), fraction.end(), IsDigit))
+      refuse();
+  }
+  if (degrees.empty() || minutes.empty() || i != text.size() || degrees.size() == text.size())
+    refuse();
+  std::string written;
+  written.append(degrees).append(1, ':').append(minutes);
+  if (!fraction.empty()) {
+    // f / 10^k minutes are 6 f / 10^(k-1) seconds.
+    std::uint64_t sixfold = 0;
+    for (char ch : fraction) sixfold = sixfold * 10 + static_cast<std::uint64_t>(ch - '0');
+    sixfold *= SecondsPerMinute / 10;
+    std::string digits = std::to_string(sixfold);
+    const std::size_t places = fraction.size() - 1;
+    if (digits.size() <= places) digits.insert(0, places + 1 - digits.size(), '0');
+    const std::string_view all = digits;
+    written.append(1, ':').append(all.substr(0, all.size() - places));
+    if (places > 0) written.append(1, '.').append(all.substr(all.size() - places));
+  }
+  written += letter;
+  return ReadCoordinate(written, axis, text, arithmetic);
+}
+
 ArcSeconds FormArcSeconds(const Coordinate& coordinate) {
   const ArcSeconds magnitude =
       DmsToArcSeconds(coordinate.degrees, coordinate.minutes, coordinate.seconds);
@@ -449,9 +489,9 @@ std::string ReadLocator(std::string_view argument) {
   return locator;
 }
 
-}  // namespace qth::cli
+}  // namespace qth
 
-namespace qth::cli {
+namespace qth {
 
 std::span<const std::string_view> PastedWords::Of(std::span<const std::string_view> words) {
   bool pasted = false;
@@ -496,4 +536,4 @@ std::string_view PastedWords::View(const Piece& piece) const {
   return std::string_view(text_).substr(piece.start, piece.length);
 }
 
-}  // namespace qth::cli
+}  // namespace qth

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "geodesy.h"
+#include "stations.h"
+#include "stations_parts.h"
 
 namespace qth {
 namespace {
@@ -126,14 +127,6 @@ char UpperCase(char ch) {
 }
 
 }  // namespace
-
-ArcSeconds DmsToArcSeconds(float degrees, float minutes, float seconds) {
-  // Widened before scaling, so that 0.1 degrees gives the seconds of arc of
-  // the single-precision 0.1, not 360, and summed wider still.
-  const long double total = (static_cast<long double>(seconds) + 60.0L * minutes) +
-                            3600.0L * static_cast<long double>(degrees);
-  return static_cast<ArcSeconds>(total);
-}
 
 bool IsLocatorLength(std::size_t length) {
   return length % 2 == 0 && length >= 4 && LevelsOf(length) <= LocatorLevels.size();
