@@ -3,7 +3,7 @@
 
 #include "adif_parts.h"
 
-namespace qth::cli {
+namespace qth::logs {
 namespace {
 
 // Input taken in pieces of this size.
@@ -267,4 +267,4 @@ bool AdifSplitter::Next(AdifChunk& chunk) {
   return true;
 }
 
-}  // namespace qth::cli
+}  // namespace qth::logs

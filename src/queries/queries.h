@@ -1,7 +1,10 @@
-// The pieces of the command line; not offered outside this folder.
+// One query and its answer, as the command line's batch and the logs both
+// ask them: the options, the errors and their exit statuses, a station read
+// from its words, the path between two, and the result line in each format.
 #pragma once
 
 #include <initializer_list>
+#include <iosfwd>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -9,10 +12,12 @@
 #include <string_view>
 #include <vector>
 
-#include "cli.h"
 #include "geodesy.h"
+#include "numbers.h"
 
-namespace qth::cli {
+namespace qth {
+
+inline constexpr std::string_view ProgramName = "qthgrids";
 
 inline constexpr int UsageStatus = 2;
 inline constexpr int QueryStatus = 1;
@@ -30,6 +35,12 @@ struct CommandError {
 // else as \xNN, so nothing read reaches a terminal as a control sequence),
 // and cut short when long.
 std::string Quoted(std::string_view argument);
+// "qthgrids: " and the message, on a line of its own.
+void WriteMessage(std::ostream& err, std::string_view message);
+
+// ---- Coordinates and locators as written: from here to the end mark ----
+// A station's coordinates and locator read from text, which the queries,
+// the logs and the command line's options all read with.
 
 // Seconds of arc as a whole number of 10^-ExactDecimalPlaces seconds, so that
 // any coordinate written with that many decimal places is held exactly.
@@ -101,6 +112,7 @@ bool IsLocatorWord(std::string_view word);
 bool IsDecimalComma(std::string_view word);
 // "nan", "-inf", "Infinity" and the like, which no coordinate may be.
 bool IsNonNumberWord(std::string_view word);
+// ---- End of the coordinates and locators as written ----
 
 enum class Command { Locator, Position, Path };
 enum class Format { Text, Tsv, Json };
@@ -111,8 +123,6 @@ enum class Format { Text, Tsv, Json };
 // they follow from the kilometres shown whatever the binary rounding.
 enum class DistanceUnit { Kilometres, StatuteMiles, NauticalMiles };
 DistanceUnit ReadDistanceUnit(std::string_view value);
-// "km", "mi" or "nmi", as keys, headers and text name the unit.
-std::string_view UnitSymbol(DistanceUnit unit);
 
 struct Options {
   Command command = Command::Path;
@@ -124,11 +134,6 @@ struct Options {
 
 // A distance given in km, in `unit` with one decimal and no blanks.
 void AppendDistance(float km, DistanceUnit unit, Arithmetic arithmetic, std::string& line);
-// Whole degrees with their decimal, as the screens show a bearing: "288.0".
-void AppendBearing(float degrees, Arithmetic arithmetic, std::string& line);
-// The heading the long way round: the opposite of the bearing, in the same
-// whole degrees.
-float LongPathBearing(float bearing);
 
 // The fields of a tab-separated or JSON result line, added in the order of
 // their keys, which come in one or more groups. Each key list is written
@@ -173,10 +178,6 @@ struct PathFigures {
 std::span<const std::string_view> PathFigureKeys(DistanceUnit unit);
 void AddPathFigures(Fields& fields, const PathFigures& figures, DistanceUnit unit,
                     Arithmetic arithmetic);
-// "short path 5594.5 km, long path 34437.5 km, bearing 288.0 degrees,
-// long-path bearing 108.0 degrees".
-void AppendPathFiguresText(const PathFigures& figures, DistanceUnit unit, Arithmetic arithmetic,
-                           std::string& line);
 
 // One end of a path, and the locator shown for it.
 struct PathEnd {
@@ -240,4 +241,4 @@ void AnswerQuery(QueryContext& context, std::span<const std::string_view> words,
 // An error in place of a batch line's result.
 void AppendErrorLine(Format format, long lineNumber, std::string_view message, std::string& line);
 
-}  // namespace qth::cli
+}  // namespace qth

@@ -8,11 +8,12 @@
 #include <ostream>
 
 #include "adif_parts.h"
+#include "logs.h"
+#include "logs_parts.h"
 #include "numbers.h"
-#include "ordered_work.h"
-#include "storage.h"
+#include "pipeline.h"
 
-namespace qth::cli {
+namespace qth::logs {
 namespace {
 
 // ADIF writes a location as XDDD MM.MMM; more decimals than this are no
@@ -611,4 +612,4 @@ int RunAdif(const Options& options, const AdifOptions& adif, int jobs, std::istr
   return 0;
 }
 
-}  // namespace qth::cli
+}  // namespace qth::logs

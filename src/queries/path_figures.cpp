@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "cli_parts.h"
 #include "numbers.h"
+#include "queries_parts.h"
 
-namespace qth::cli {
+namespace qth {
 namespace {
 
 constexpr int PathDigitPositions = 5;     // "#####.#"
@@ -190,4 +190,4 @@ void AppendPathFiguresText(const PathFigures& figures, DistanceUnit unit, Arithm
   line.append(" degrees");
 }
 
-}  // namespace qth::cli
+}  // namespace qth

@@ -1,8 +1,8 @@
 #include <array>
 
-#include "cli_parts.h"
+#include "queries.h"
 
-namespace qth::cli {
+namespace qth {
 namespace {
 
 // The cells of every level are whole numbers of eighths of a second of arc
@@ -60,4 +60,4 @@ std::string ExactLocator(const WrittenPosition& position, int length) {
   return locator;
 }
 
-}  // namespace qth::cli
+}  // namespace qth

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "cli_parts.h"
 #include "numbers.h"
+#include "queries.h"
 
-namespace qth::cli {
+namespace qth {
 namespace {
 
 constexpr std::size_t MostShownCharacters = 40;
@@ -449,9 +449,9 @@ std::string ReadLocator(std::string_view argument) {
   return locator;
 }
 
-}  // namespace qth::cli
+}  // namespace qth
 
-namespace qth::cli {
+namespace qth {
 
 std::span<const std::string_view> PastedWords::Of(std::span<const std::string_view> words) {
   bool pasted = false;
@@ -496,4 +496,4 @@ std::string_view PastedWords::View(const Piece& piece) const {
   return std::string_view(text_).substr(piece.start, piece.length);
 }
 
-}  // namespace qth::cli
+}  // namespace qth
