@@ -38,9 +38,10 @@ std::string Quoted(std::string_view argument);
 // "qthgrids: " and the message, on a line of its own.
 void WriteMessage(std::ostream& err, std::string_view message);
 
-// ---- Coordinates and locators as written: from here to the end mark ----
-// A station's coordinates and locator read from text, which the queries,
-// the logs and the command line's options all read with.
+// ---- Coordinates and locators as written, to the end mark below ----
+// A station's coordinates and locator read from text, as the queries, the
+// logs and the command line's options read them (coordinates.cpp and
+// exact_locator.cpp).
 
 // Seconds of arc as a whole number of 10^-ExactDecimalPlaces seconds, so that
 // any coordinate written with that many decimal places is held exactly.
@@ -199,12 +200,14 @@ class HomeStationOnce {
   std::string failure_;
 };
 
-// What the queries share over a batch: the home station file, read once
-// and only when a query needs it, and the first half of the last path.
+// What the queries share over a batch or a log: the home station file,
+// read once and only when a query needs it, and the first half of the last
+// path.
 class QueryContext {
  public:
   explicit QueryContext(const Options& options) : QueryContext(options, nullptr) {}
-  // The threads of one batch share one reading of the home station file.
+  // The threads of one batch or log share one reading of the home station
+  // file.
   QueryContext(const Options& options, HomeStationOnce* sharedHome)
       : options_(options), home_(sharedHome != nullptr ? *sharedHome : ownHome_) {}
   const Options& options() const { return options_; }
