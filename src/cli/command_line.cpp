@@ -3,6 +3,9 @@
 #include <vector>
 
 #include "batch_parts.h"
+#include "cli.h"
+#include "logs.h"
+#include "pipeline.h"
 
 namespace qth {
 namespace cli {
@@ -102,7 +105,7 @@ struct Invocation {
   bool adif = false;
   int jobs = 1;
   Options options;
-  AdifOptions adifOptions;
+  logs::AdifOptions adifOptions;
   std::vector<std::string_view> words;
 };
 
@@ -259,7 +262,7 @@ int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out, 
   }
   invocation.options.arithmetic = arithmetic;
   if (invocation.adif)
-    return RunAdif(invocation.options, invocation.adifOptions, invocation.jobs, in, out, err);
+    return logs::RunAdif(invocation.options, invocation.adifOptions, invocation.jobs, in, out, err);
   const std::vector<std::string_view>& words = invocation.words;
   const bool batch = words.size() == 1 && words[0] == "-";
   if (!batch)
@@ -277,8 +280,8 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
                    std::ostream& err, Arithmetic arithmetic) {
   try {
     return cli::Run(argc, argv, in, out, err, arithmetic);
-  } catch (const cli::CommandError& error) {
-    cli::WriteMessage(err, error.message);
+  } catch (const CommandError& error) {
+    WriteMessage(err, error.message);
     return error.status;
   }
 }

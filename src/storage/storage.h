@@ -2,7 +2,6 @@
 // between runs. Nothing here draws or reads keys.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -56,28 +55,5 @@ HomeStationFileBytes ReadHomeStationBytes(const std::filesystem::path& file, boo
 bool HoldsNoStation(std::string_view bytes);
 
 Position HomeStationPosition(const HomeStation& home);
-
-// A file that takes the place of another only once it is whole: written
-// under a temporary name beside it, flushed to the disc, then renamed over
-// it, so that a reader finds the old file or the whole new one. Dropped
-// unfinished, the temporary goes and the old file stays as it was. The
-// messages name the file and the system's reason.
-class ReplacementFile {
- public:
-  ReplacementFile() = default;
-  ReplacementFile(const ReplacementFile&) = delete;
-  ReplacementFile& operator=(const ReplacementFile&) = delete;
-  ~ReplacementFile();
-  bool Open(const std::filesystem::path& file, std::string& error);
-  bool Write(std::string_view bytes, std::string& error);
-  bool Finish(std::string& error);
-
- private:
-  std::filesystem::path file_, temporary_;
-  std::intptr_t handle_ = -1;
-};
-
-// Whether standard input is this very file, by whatever name.
-bool IsStandardInput(const std::filesystem::path& file);
 
 }  // namespace qth

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "batch_parts.h"
+#include "pipeline.h"
+#include "queries.h"
 
-namespace qth::cli {
+namespace qth::logs {
 
 // Whether a field's name, in any case, is `upper`.
 inline bool AdifNameIs(std::string_view name, std::string_view upper) {
@@ -112,4 +113,4 @@ class AdifSplitter {
   bool ended_ = false;
 };
 
-}  // namespace qth::cli
+}  // namespace qth::logs

@@ -7,9 +7,9 @@
 #include <csignal>
 #include <cstring>
 
-#include "storage.h"
+#include "logs_parts.h"
 
-namespace qth {
+namespace qth::logs {
 namespace {
 
 constexpr std::string_view TemporarySuffix = ".partial.XXXXXX";
@@ -143,4 +143,4 @@ bool IsStandardInput(const std::filesystem::path& file) {
          input.st_dev == named.st_dev && input.st_ino == named.st_ino;
 }
 
-}  // namespace qth
+}  // namespace qth::logs

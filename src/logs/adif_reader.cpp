@@ -3,7 +3,7 @@
 
 #include "adif_parts.h"
 
-namespace qth::cli {
+namespace qth::logs {
 namespace {
 
 // Input taken in pieces of this size.
@@ -52,16 +52,16 @@ class PartReader {
 
   void Read() {
     while (!chunk_.fault) {
-      const auto* lt =
+      const auto* nextTag =
           static_cast<const char*>(std::memchr(bytes_.data() + pos_, '<', bytes_.size() - pos_));
       const std::size_t at =
-          lt == nullptr ? bytes_.size() : static_cast<std::size_t>(lt - bytes_.data());
+          nextTag == nullptr ? bytes_.size() : static_cast<std::size_t>(nextTag - bytes_.data());
       for (std::size_t i = pos_; i < at; ++i)
         if (IsBinary(bytes_[i]))
           return Fault(i, "binary data (byte " + ByteText(bytes_[i]) +
                               ") outside any field; is this an ADIF log?");
       pos_ = at;
-      if (lt == nullptr) {
+      if (nextTag == nullptr) {
         pos_ = bytes_.size();
         break;
       }
@@ -116,13 +116,13 @@ class PartReader {
   // field's data: in the last chunk that is a fault, in any other the
   // rest is left for the next.
   bool Tag() {
-    const std::size_t lt = pos_;
+    const std::size_t tag = pos_;
     const std::string_view rest =
-        std::string_view(bytes_).substr(lt + 1, std::min(bytes_.size() - lt - 1, MostTagBytes));
+        std::string_view(bytes_).substr(tag + 1, std::min(bytes_.size() - tag - 1, MostTagBytes));
     std::size_t i = 0;
     while (i < rest.size() && IsNameCharacter(rest[i])) ++i;
     const std::size_t nameLength = i;
-    const bool cut = i == rest.size() && lt + 1 + i == bytes_.size();
+    const bool cut = i == rest.size() && tag + 1 + i == bytes_.size();
     if (cut && !chunk_.last) return false;
     if (nameLength == 0 || i == rest.size() || (rest[i] != '>' && rest[i] != ':')) {
       // A '<' that begins no tag is text like any other.
@@ -134,37 +134,38 @@ class PartReader {
       // A tag without a length: the ends of the header and of a record, and
       // marks some programs add, which are kept as text.
       const bool header = AdifNameIs(name, "EOH"), record = AdifNameIs(name, "EOR");
-      pos_ = header || record ? lt + 1 + i + 1 : lt + 1;
-      if (header || record) EndPart(header ? AdifPart::Header : AdifPart::Record, lt, pos_);
+      pos_ = header || record ? tag + 1 + i + 1 : tag + 1;
+      if (header || record) EndPart(header ? AdifPart::Header : AdifPart::Record, tag, pos_);
       return true;
     }
-    const std::size_t length = ++i;
+    const std::size_t lengthAt = ++i;
     while (i < rest.size() && IsDigit(rest[i])) ++i;
-    const std::size_t digits = i - length;
+    const std::size_t digits = i - lengthAt;
     if (i < rest.size() && rest[i] == ':') {
       ++i;
       while (i < rest.size() && IsLetter(rest[i])) ++i;
     }
-    if (i == rest.size() && lt + 1 + i == bytes_.size() && !chunk_.last) return false;
+    if (i == rest.size() && tag + 1 + i == bytes_.size() && !chunk_.last) return false;
     if (digits == 0 || i == rest.size() || rest[i] != '>') {
-      Fault(lt, "\"<" + std::string(name) + ":...\" is no field: a field is <NAME:LENGTH>DATA");
+      Fault(tag, "\"<" + std::string(name) + ":...\" is no field: a field is <NAME:LENGTH>DATA");
       return false;
     }
     if (digits > MostLengthDigits) {
-      Fault(lt, "the length of " + std::string(name) + " is too large");
+      Fault(tag, "the length of " + std::string(name) + " is too large");
       return false;
     }
     std::size_t dataLength = 0;
-    for (std::size_t d = length; d < length + digits; ++d)
+    for (std::size_t d = lengthAt; d < lengthAt + digits; ++d)
       dataLength = dataLength * 10 + static_cast<std::size_t>(rest[d] - '0');
-    const std::size_t data = lt + 1 + i + 1;
+    const std::size_t data = tag + 1 + i + 1;
     if (data + dataLength > bytes_.size()) {
       if (chunk_.last)
-        Fault(lt, "the field " + std::string(name) + " has a length of " +
-                      std::to_string(dataLength) + " bytes, past the end of the data");
+        Fault(tag, "the field " + std::string(name) + " has a length of " +
+                       std::to_string(dataLength) + " bytes, past the end of the data");
       return false;
     }
-    chunk_.fields.push_back({lt, lt + 1, nameLength, lt + 1 + length, digits, data, dataLength});
+    chunk_.fields.push_back(
+        {tag, tag + 1, nameLength, tag + 1 + lengthAt, digits, data, dataLength});
     pos_ = data + dataLength;
     return true;
   }
@@ -267,4 +268,4 @@ bool AdifSplitter::Next(AdifChunk& chunk) {
   return true;
 }
 
-}  // namespace qth::cli
+}  // namespace qth::logs

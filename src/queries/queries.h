@@ -1,7 +1,10 @@
-// The pieces of the command line; not offered outside this folder.
+// One query and its answer, as the command line's batch and the logs both
+// ask them: the options, the errors and their exit statuses, a station read
+// from its words, the path between two, and the result line in each format.
 #pragma once
 
 #include <initializer_list>
+#include <iosfwd>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -9,11 +12,13 @@
 #include <string_view>
 #include <vector>
 
-#include "cli.h"
 #include "geodesy.h"
+#include "numbers.h"
 #include "stations.h"
 
-namespace qth::cli {
+namespace qth {
+
+inline constexpr std::string_view ProgramName = "qthgrids";
 
 inline constexpr int UsageStatus = 2;
 inline constexpr int QueryStatus = 1;
@@ -27,6 +32,9 @@ struct CommandError {
 [[noreturn]] void FailQuery(std::string message);
 [[noreturn]] void FailUsage(std::string message);
 
+// "qthgrids: " and the message, on a line of its own.
+void WriteMessage(std::ostream& err, std::string_view message);
+
 enum class Command { Locator, Position, Path };
 enum class Format { Text, Tsv, Json };
 
@@ -36,8 +44,6 @@ enum class Format { Text, Tsv, Json };
 // they follow from the kilometres shown whatever the binary rounding.
 enum class DistanceUnit { Kilometres, StatuteMiles, NauticalMiles };
 DistanceUnit ReadDistanceUnit(std::string_view value);
-// "km", "mi" or "nmi", as keys, headers and text name the unit.
-std::string_view UnitSymbol(DistanceUnit unit);
 
 struct Options {
   Command command = Command::Path;
@@ -49,11 +55,6 @@ struct Options {
 
 // A distance given in km, in `unit` with one decimal and no blanks.
 void AppendDistance(float km, DistanceUnit unit, Arithmetic arithmetic, std::string& line);
-// Whole degrees with their decimal, as the screens show a bearing: "288.0".
-void AppendBearing(float degrees, Arithmetic arithmetic, std::string& line);
-// The heading the long way round: the opposite of the bearing, in the same
-// whole degrees.
-float LongPathBearing(float bearing);
 
 // The fields of a tab-separated or JSON result line, added in the order of
 // their keys, which come in one or more groups. Each key list is written
@@ -98,10 +99,6 @@ struct PathFigures {
 std::span<const std::string_view> PathFigureKeys(DistanceUnit unit);
 void AddPathFigures(Fields& fields, const PathFigures& figures, DistanceUnit unit,
                     Arithmetic arithmetic);
-// "short path 5594.5 km, long path 34437.5 km, bearing 288.0 degrees,
-// long-path bearing 108.0 degrees".
-void AppendPathFiguresText(const PathFigures& figures, DistanceUnit unit, Arithmetic arithmetic,
-                           std::string& line);
 
 // The home station stored in the current directory, read once and only
 // when first asked for, by whichever thread asks first.
@@ -117,12 +114,14 @@ class HomeStationOnce {
   std::string failure_;
 };
 
-// What the queries share over a batch: the home station file, read once
-// and only when a query needs it, and the first half of the last path.
+// What the queries share over a batch or a log: the home station file,
+// read once and only when a query needs it, and the first half of the last
+// path.
 class QueryContext {
  public:
   explicit QueryContext(const Options& options) : QueryContext(options, nullptr) {}
-  // The threads of one batch share one reading of the home station file.
+  // The threads of one batch or log share one reading of the home station
+  // file.
   QueryContext(const Options& options, HomeStationOnce* sharedHome)
       : options_(options), home_(sharedHome != nullptr ? *sharedHome : ownHome_) {}
   const Options& options() const { return options_; }
@@ -160,4 +159,4 @@ void AnswerQuery(QueryContext& context, std::span<const std::string_view> words,
 // An error in place of a batch line's result.
 void AppendErrorLine(Format format, long lineNumber, std::string_view message, std::string& line);
 
-}  // namespace qth::cli
+}  // namespace qth

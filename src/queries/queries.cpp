@@ -2,11 +2,12 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 
-#include "cli_parts.h"
 #include "numbers.h"
+#include "queries_parts.h"
 
-namespace qth::cli {
+namespace qth {
 namespace {
 
 constexpr std::size_t MostWordLength = 160;
@@ -254,4 +255,8 @@ void AppendErrorLine(Format format, long lineNumber, std::string_view message, s
   }
 }
 
-}  // namespace qth::cli
+void WriteMessage(std::ostream& err, std::string_view message) {
+  err << ProgramName << ": " << message << '\n';
+}
+
+}  // namespace qth

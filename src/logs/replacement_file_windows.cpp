@@ -2,9 +2,9 @@
 
 #include <random>
 
-#include "storage.h"
+#include "logs_parts.h"
 
-namespace qth {
+namespace qth::logs {
 namespace {
 
 constexpr int MostTemporaryAttempts = 100;
@@ -108,4 +108,4 @@ bool IsStandardInput(const std::filesystem::path& file) {
   return same;
 }
 
-}  // namespace qth
+}  // namespace qth::logs

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "cli_parts.h"
 #include "numbers.h"
+#include "queries_parts.h"
 
-namespace qth::cli {
+namespace qth {
 namespace {
 
 constexpr float HalfTurnDegrees = 180;
@@ -188,4 +188,4 @@ void AppendPathFiguresText(const PathFigures& figures, DistanceUnit unit, Arithm
   line.append(" degrees");
 }
 
-}  // namespace qth::cli
+}  // namespace qth

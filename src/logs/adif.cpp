@@ -8,12 +8,13 @@
 #include <ostream>
 
 #include "adif_parts.h"
+#include "logs.h"
+#include "logs_parts.h"
 #include "numbers.h"
-#include "ordered_work.h"
+#include "pipeline.h"
 #include "stations.h"
-#include "storage.h"
 
-namespace qth::cli {
+namespace qth::logs {
 namespace {
 
 // The fields a record's path is read from and its table shows.
@@ -54,9 +55,10 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-// What the threads share, read-only but for the home station file, which
-// the first record that needs it reads for all.
-struct LogJob {
+// What the log's threads share: the options and the station --from gives,
+// read-only, and the home station file, which the first record that needs
+// it reads for all.
+struct LogSettings {
   const Options& options;
   bool table, overwrite;
   std::optional<PathEnd> from;
@@ -87,8 +89,9 @@ class RecordFields {
   std::array<const AdifField*, FieldNameCount> fields_{};
 };
 
-// One end of a record's path, or why there is none.
-struct End {
+// A station of a contact as its record gives it, the record's own (MY_...)
+// or the other one, or why the record gives none.
+struct RecordStation {
   std::optional<PathEnd> place;
   bool refused = false;  // a locator or position was given but was none
 };
@@ -96,25 +99,26 @@ struct End {
 // A locator of 4, 6, 8 or 10 characters; an 8-character one may go on in
 // its extension (which may hold four characters, of which the program's
 // finest cells take two).
-void ReadGrid(std::string_view grid, std::string_view extension, End& end) {
-  if (end.place || grid.empty()) return;
+void ReadGrid(std::string_view grid, std::string_view extension, RecordStation& station) {
+  if (station.place || grid.empty()) return;
   std::string text(grid);
   if (!extension.empty() && grid.size() == 8) {
     if (extension.size() != 2 && extension.size() != 4) {
-      end.refused = true;
+      station.refused = true;
       return;
     }
     text.append(extension.substr(0, 2));
   }
   try {
     std::string locator = ReadLocator(text);
-    end.place = PathEnd{LocatorToPosition(locator).position, std::move(locator)};
+    station.place = PathEnd{LocatorToPosition(locator).position, std::move(locator)};
   } catch (const StationError&) {
-    end.refused = true;
+    station.refused = true;
   }
 }
 
-void ReadLatLon(std::string_view lat, std::string_view lon, Arithmetic arithmetic, End& end) {
+void ReadLatLon(std::string_view lat, std::string_view lon, Arithmetic arithmetic,
+                RecordStation& end) {
   if (end.place || (lat.empty() && lon.empty())) return;
   try {
     const WrittenPosition written{ReadAdifCoordinate(lat, Axis::Latitude, arithmetic),
@@ -178,9 +182,10 @@ void AppendTableText(Format format, std::string_view text, std::string& line) {
   line += '"';
 }
 
-void AppendTableLine(const LogJob& job, const RecordFields& fields, const End& from, const End& to,
+void AppendTableLine(const LogSettings& settings, const RecordFields& fields,
+                     const RecordStation& from, const RecordStation& to,
                      const std::optional<PathFigures>& path, std::string& out) {
-  const Options& options = job.options;
+  const Options& options = settings.options;
   Fields line(options.format, RecordKeys, out);
   std::string text;
   for (FieldName name : {Call, QsoDate, TimeOn, Band, Mode}) {
@@ -192,9 +197,9 @@ void AppendTableLine(const LogJob& job, const RecordFields& fields, const End& f
     AppendTableText(options.format, fields.Data(name), text);
     line.Add(text, false);
   }
-  for (const End* end : {&from, &to}) {
-    if (end->place) {
-      line.Add(end->place->locator, true);
+  for (const RecordStation* station : {&from, &to}) {
+    if (station->place) {
+      line.Add(station->place->locator, true);
     } else {
       line.AddNone();
     }
@@ -239,20 +244,20 @@ void AppendWithDistance(const AdifChunk& chunk, const AdifPart& part, const Adif
   copy(part.endTag, part.end);
 }
 
-void ProcessRecord(const LogJob& job, QueryContext& context, AdifChunk& chunk,
+void ProcessRecord(const LogSettings& settings, QueryContext& context, AdifChunk& chunk,
                    const AdifPart& part) {
-  const Arithmetic arithmetic = job.options.arithmetic;
+  const Arithmetic arithmetic = settings.options.arithmetic;
   AdifTally& tally = chunk.tally;
   const RecordFields fields(chunk, part);
   ++tally.read;
-  End to, from;
+  RecordStation to, from;
   ReadGrid(fields.Data(Grid), fields.Data(GridExt), to);
   ReadLatLon(fields.Data(Lat), fields.Data(Lon), arithmetic, to);
   if (to.place) {
     ReadGrid(fields.Data(MyGrid), fields.Data(MyGridExt), from);
     ReadLatLon(fields.Data(MyLat), fields.Data(MyLon), arithmetic, from);
-    if (!from.place) from.place = job.from;
-    if (!from.place) from.place = job.home.Get();
+    if (!from.place) from.place = settings.from;
+    if (!from.place) from.place = settings.home.Get();
   }
   tally.refusedGrids += (to.refused ? 1 : 0) + (from.refused ? 1 : 0);
   std::optional<PathFigures> path;
@@ -274,9 +279,9 @@ void ProcessRecord(const LogJob& job, QueryContext& context, AdifChunk& chunk,
       tally.odxLongPath = longPath;
     }
   }
-  if (job.table) return AppendTableLine(job, fields, from, to, path, chunk.output);
+  if (settings.table) return AppendTableLine(settings, fields, from, to, path, chunk.output);
   const AdifField* old = fields.Field(Distance);
-  if (!path || (old != nullptr && !job.overwrite)) {
+  if (!path || (old != nullptr && !settings.overwrite)) {
     if (path) ++tally.kept;
     chunk.output.append(chunk.bytes, part.begin, part.end - part.begin);
     return;
@@ -285,12 +290,12 @@ void ProcessRecord(const LogJob& job, QueryContext& context, AdifChunk& chunk,
   AppendWithDistance(chunk, part, old, DistanceText(km, arithmetic), chunk.output);
 }
 
-void ProcessChunk(const LogJob& job, QueryContext& context, AdifChunk& chunk) {
+void ProcessChunk(const LogSettings& settings, QueryContext& context, AdifChunk& chunk) {
   ReadAdifParts(chunk);
   for (const AdifPart& part : chunk.parts) {
     if (part.kind == AdifPart::Record) {
-      ProcessRecord(job, context, chunk, part);
-    } else if (!job.table) {
+      ProcessRecord(settings, context, chunk, part);
+    } else if (!settings.table) {
       chunk.output.append(chunk.bytes, part.begin, part.end - part.begin);
     }
   }
@@ -373,12 +378,12 @@ struct LogFault {
 // chunk's own reading is dropped.
 class LogRun {
  public:
-  LogRun(const LogJob& job, int jobs, BlockWriter& writer, HomeStationOnce& home)
-      : job_(job), writer_(writer) {
+  LogRun(const LogSettings& settings, int jobs, BlockWriter& writer, HomeStationOnce& home)
+      : settings_(settings), writer_(writer) {
     for (int i = 0; i <= jobs; ++i)
-      contexts_.push_back(std::make_unique<QueryContext>(job.options, &home));
+      contexts_.push_back(std::make_unique<QueryContext>(settings.options, &home));
     work_.emplace(jobs, [this](AdifChunk& chunk, int thread) {
-      ProcessChunk(job_, *contexts_[static_cast<std::size_t>(thread)], chunk);
+      ProcessChunk(settings_, *contexts_[static_cast<std::size_t>(thread)], chunk);
     });
   }
 
@@ -423,7 +428,7 @@ class LogRun {
       again.bytes = std::move(leftover_);
       again.bytes += done.bytes;
       leftover_.clear();
-      ProcessChunk(job_, *contexts_.back(), again);
+      ProcessChunk(settings_, *contexts_.back(), again);
       done = std::move(again);
     }
     // A log broken before its first <EOH> or <EOR> is named by the byte
@@ -462,7 +467,7 @@ class LogRun {
     return std::all_of(text.begin(), text.end(), IsBlankText);
   }
 
-  const LogJob& job_;
+  const LogSettings& settings_;
   BlockWriter& writer_;
   // One a thread, and the last for reading again here.
   std::vector<std::unique_ptr<QueryContext>> contexts_;
@@ -490,8 +495,8 @@ int RunAdif(const Options& options, const AdifOptions& adif, int jobs, std::istr
             std::ostream& out, std::ostream& err) {
   const bool table = options.format != Format::Text;
   HomeStationOnce home;
-  LogJob job{options, table, adif.overwrite, std::nullopt, home};
-  if (!adif.from.empty()) job.from = ReadStation(adif.from, options.arithmetic);
+  LogSettings settings{options, table, adif.overwrite, std::nullopt, home};
+  if (!adif.from.empty()) settings.from = ReadStation(adif.from, options.arithmetic);
 
   std::ifstream file;
   if (adif.input != "-") {
@@ -520,7 +525,7 @@ int RunAdif(const Options& options, const AdifOptions& adif, int jobs, std::istr
   if (options.format == Format::Tsv)
     writer.Line(TabJoined({RecordKeys, PathFigureKeys(options.unit)}));
 
-  LogRun run(job, jobs, writer, home);
+  LogRun run(settings, jobs, writer, home);
   InputSource source(input, nullptr);
   AdifSplitter splitter(source);
   // At a pause in the input what is whole goes out.
@@ -562,4 +567,4 @@ int RunAdif(const Options& options, const AdifOptions& adif, int jobs, std::istr
   return 0;
 }
 
-}  // namespace qth::cli
+}  // namespace qth::logs

@@ -2,10 +2,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "cli_parts.h"
+#include "queries.h"
 #include "storage.h"
 
-namespace qth::cli {
+namespace qth {
 namespace {
 
 // Why the stored home station cannot be had, in the words of a message.
@@ -78,4 +78,4 @@ PathFigures QueryContext::Path(const Position& from, const Position& to) {
   return {result, !SamePlace(from, to)};
 }
 
-}  // namespace qth::cli
+}  // namespace qth

@@ -1,0 +1,26 @@
+// Logs: an ADIF log read as it comes and written again with each contact's
+// distance, or as a table of its contacts, and the summary of what was done.
+#pragma once
+
+#include <iosfwd>
+#include <string_view>
+#include <vector>
+
+#include "queries.h"
+
+namespace qth::logs {
+
+// What the log command takes beside the common options.
+struct AdifOptions {
+  std::string_view input = "-";
+  std::string_view output;  // empty: standard output
+  std::vector<std::string_view> from;
+  bool overwrite = false;
+};
+
+// Returns the exit status, as the command line's commands do; the log, or
+// its table, goes to `out` or to the output file, the summary to `err`.
+int RunAdif(const Options& options, const AdifOptions& adif, int jobs, std::istream& in,
+            std::ostream& out, std::ostream& err);
+
+}  // namespace qth::logs
