@@ -1,7 +1,13 @@
 """Cells of a tmux pane as tmux's capture-pane -e -N shows them, what a
 person sees of each, and the colours behind them. Used by
-scripts/compare-screens and scripts/screenshots."""
+scripts/compare_screens.py and scripts/screenshots.py, and run by the
+end-to-end tests' tests/e2e/lib.sh:
+
+    tmux capture-pane -p -e -N | python3 scripts/screen_cells.py WIDTH
+
+prints every cell as "ROW<tab>COL<tab>FG<tab>BG<tab>CHAR" (pc_table)."""
 import re
+import sys
 
 BLOCK = "\u2588"
 SGR = re.compile(r"\x1b\[([0-9;]*)m")
@@ -116,3 +122,47 @@ def as_pc(cell):
     palette compares with another."""
     ch, fg, bg, bold = cell
     return (ch, pc(fg), pc(bg), bold)
+
+
+# Any escape but SGR: skipped whole in the table.
+OTHER_ESCAPE = re.compile(r"\x1b[^a-zA-Z]*[a-zA-Z]")
+
+
+def pc_table(capture, width):
+    """Every cell of the pane as "ROW<tab>COL<tab>FG<tab>BG<tab>CHAR", rows
+    and columns counted from 1 and the colours as PC colour numbers ("d" the
+    terminal's default), a bold foreground of ANSI's first eight as its
+    bright one. A row that ends early is blank, out to `width` columns, in
+    the colours left set."""
+    lines = capture.split("\n")
+    if lines and lines[-1] == "":
+        lines.pop()
+    pen = {"fg": "d", "bg": "d", "bold": False}
+
+    def colours():
+        fg = pen["fg"]
+        if isinstance(fg, int) and pen["bold"] and fg < 8:
+            fg += 8
+        return f"{pc(fg)}\t{pc(pen['bg'])}"
+
+    out = []
+    for row, line in enumerate(lines, 1):
+        column, i = 0, 0
+        while i < len(line):
+            m = SGR.match(line, i) or OTHER_ESCAPE.match(line, i)
+            if m:
+                if m.re is SGR:
+                    _sgr(pen, m.group(1).split(";") if m.group(1) else ["0"])
+                i = m.end()
+                continue
+            column += 1
+            out.append(f"{row}\t{column}\t{colours()}\t{line[i]}\n")
+            i += 1
+        while column < width:
+            column += 1
+            out.append(f"{row}\t{column}\t{colours()}\t \n")
+    return "".join(out)
+
+
+if __name__ == "__main__":
+    sys.stdout.write(pc_table(sys.stdin.buffer.read().decode("utf-8", "replace"), int(sys.argv[1])))

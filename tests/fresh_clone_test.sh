@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # A fresh clone used in the order a newcomer uses it: ./scripts/run first,
-# which configures build/ for the program alone, the benchmarks built there
-# still without the tests, then ./scripts/test in the same build directory,
-# which must configure the tests there and run them rather than report
-# success on none.
+# which configures build/ for the program alone (the default preset), the
+# benchmarks built there still without the tests, then ./scripts/test in
+# the same build directory (the test preset), which must configure the
+# tests there and run them rather than report success on none.
 #
 #   tests/fresh_clone_test.sh [COMMIT]     (default HEAD; uncommitted
 #                                           changes are not in the clone)
 #
 # The tests run are a cheap subset, the unit tests without the soak and the
-# oracle (QTH_CTEST_FLAGS to change); QTH_CMAKE_FLAGS goes on to
-# ./scripts/test.
+# oracle (QTH_CTEST_FLAGS to change); QTH_CMAKE_FLAGS goes on to every
+# build.
 # Not a CTest test: it runs CTest itself.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -38,8 +38,9 @@ fi
 
 # The benchmarks build in that same directory, still without the tests.
 status=0
-{ cmake -S . -B build -DQTH_BENCH=ON ${QTH_CMAKE_FLAGS:-} &&
-  cmake --build build -j "$(nproc)" --target bench; } >"$work/bench.log" 2>&1 || status=$?
+{ cmake --preset default -DQTH_BENCH=ON ${QTH_CMAKE_FLAGS:-} &&
+  cmake --build --preset default -j "${QTH_JOBS:-$(nproc)}" --target bench; } >"$work/bench.log" 2>&1 ||
+  status=$?
 if [ "$status" -ne 0 ]; then
   tail -n 40 "$work/bench.log" >&2
   fail "the benchmarks without the tests: status $status"

@@ -95,6 +95,7 @@ E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/qth-e2e.XXXXXX")
 E2E_WORK=$E2E_DIR/work
 E2E_SOCKET=qth-e2e-$$-$RANDOM
 E2E_RUNS=0
+E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 mkdir -p "$E2E_WORK"
 export LC_ALL=C.UTF-8
 
@@ -108,11 +109,9 @@ e2e_cleanup() {
 trap e2e_cleanup EXIT
 
 e2e_need_tmux() {
-  command -v tmux >/dev/null && return 0
-  local root
-  root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-  . "$root/scripts/deps.sh"
-  qth_need_packages tmux locales || exit 1
+  command -v tmux >/dev/null && command -v python3 >/dev/null && return 0
+  . "$E2E_ROOT/scripts/deps.sh"
+  qth_need_packages tmux locales python3 || exit 1
 }
 
 e2e_absolute_program() {
@@ -209,81 +208,12 @@ e2e_text() {
 # the next) and turning the terminal's colours back into PC ones: ANSI's
 # sixteen by number, the 256-colour entries and colours given by value as
 # the nearest of the PC's; "d" is the terminal's default colour. A row that
-# ends early is blank in the colours left set.
+# ends early is blank in the colours left set. scripts/screen_cells.py reads
+# the capture, as it does for the other drivers of the program's screen.
 e2e_cells() {
   local width
   width=$(e2e_tmux display-message -p -t e2e '#{pane_width}')
-  e2e_screen_escapes | perl -CS -e '
-    my $width = $ARGV[0];
-    my @pc = (0, 4, 2, 6, 1, 5, 3, 7);
-    my @rgb = (0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
-               0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff);
-    sub nearest {
-      my ($r, $g, $b) = @_;
-      my ($best, $least) = (0, 1e9);
-      for my $i (0 .. 15) {
-        my $c = $rgb[$i];
-        my $d = (($c >> 16) - $r) ** 2 + ((($c >> 8) & 255) - $g) ** 2 + (($c & 255) - $b) ** 2;
-        ($best, $least) = ($i, $d) if $d < $least;
-      }
-      return $best;
-    }
-    sub entry {
-      my $c = shift;
-      if ($c >= 232) { my $v = 8 + 10 * ($c - 232); return ($v, $v, $v); }
-      my @level = (0, 95, 135, 175, 215, 255);
-      $c -= 16;
-      return ($level[int($c / 36)], $level[int($c / 6) % 6], $level[$c % 6]);
-    }
-    sub pc {
-      my $c = shift;
-      return nearest(@$c) if ref $c;
-      return $c < 8 ? $pc[$c] : $c < 16 ? $pc[$c - 8] + 8 : nearest(entry($c));
-    }
-    my ($fg, $bg, $bold) = ("d", "d", 0);
-    sub sgr {
-        my @p = split /;/, ($_[0] eq "" ? "0" : $_[0]);
-        while (@p) {
-          my $v = shift @p;
-          if ($v == 0) { ($fg, $bg, $bold) = ("d", "d", 0); }
-          elsif ($v == 1) { $bold = 1; }
-          elsif ($v == 22) { $bold = 0; }
-          elsif ($v >= 30 && $v <= 37) { $fg = $v - 30; }
-          elsif ($v >= 90 && $v <= 97) { $fg = $v - 90 + 8; }
-          elsif ($v >= 40 && $v <= 47) { $bg = $v - 40; }
-          elsif ($v >= 100 && $v <= 107) { $bg = $v - 100 + 8; }
-          elsif ($v == 39) { $fg = "d"; }
-          elsif ($v == 49) { $bg = "d"; }
-          elsif (($v == 38 || $v == 48) && @p >= 2 && $p[0] == 5) {
-            shift @p; my $c = shift @p;
-            if ($v == 38) { $fg = $c; } else { $bg = $c; }
-          }
-          elsif (($v == 38 || $v == 48) && @p >= 4 && $p[0] == 2) {
-            shift @p; my $c = [splice @p, 0, 3];
-            if ($v == 38) { $fg = $c; } else { $bg = $c; }
-          }
-        }
-    }
-    sub colours {
-      my $f = $fg eq "d" ? "d" : pc((!ref $fg && $bold && $fg < 8) ? $fg + 8 : $fg);
-      my $b = $bg eq "d" ? "d" : pc($bg);
-      return "$f\t$b";
-    }
-    my $row = 0;
-    while (my $line = <STDIN>) {
-      chomp $line;
-      ++$row;
-      my $n = 0;
-      while (length $line) {
-        if ($line =~ s/^\e\[([0-9;]*)m//) { sgr($1); next; }
-        if ($line =~ s/^\e[^a-zA-Z]*[a-zA-Z]//) { next; }
-        $line =~ s/^(.)//s;
-        ++$n;
-        print "$row\t$n\t" . colours() . "\t$1\n";
-      }
-      while ($n < $width) { ++$n; print "$row\t$n\t" . colours() . "\t \n"; }
-    }
-  ' "$width"
+  e2e_screen_escapes | python3 "$E2E_ROOT/scripts/screen_cells.py" "$width"
 }
 
 e2e_cell_colours() {
