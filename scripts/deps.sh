@@ -20,7 +20,7 @@ qth_need_packages() {
 }
 
 QTH_BUILD_PACKAGES=(g++ cmake make pkg-config libncurses-dev)
-QTH_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev tmux locales)
+QTH_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev tmux locales libhamlib-utils)
 # ./scripts/test-windows and ./scripts/package-windows: the mingw-w64 cross
 # compiler with the POSIX thread model, GoogleTest's source to build for it,
 # wine to run what it builds, and zip and unzip.
