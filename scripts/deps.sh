@@ -20,8 +20,10 @@ qth_need_packages() {
 }
 
 QTH_BUILD_PACKAGES=(g++ cmake make pkg-config libncurses-dev)
-# The end-to-end tests read the screen in tmux, its cells with Python.
-QTH_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev tmux locales python3)
+# The end-to-end tests read the screen in tmux, its cells with Python; the
+# rotator's tests talk to Hamlib's rotctld.
+QTH_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev tmux locales python3
+  libhamlib-utils)
 # ./scripts/test-windows and ./scripts/package-windows: the mingw-w64 cross
 # compiler with the POSIX thread model, GoogleTest's source to build for it,
 # wine to run what it builds, and zip and unzip.
