@@ -130,7 +130,8 @@ class EdiLines {
   }
 
   // Sections are known by their first letters, so that a misspelt one is
-  // still found; any other first line is taken for the header's opening.
+  // still found; any other first line is taken for the header's opening,
+  // and any other bracket among the remarks for a remark.
   void Section(std::string_view text) {
     if (StartsWithNoCase(text, "[END")) {
       if (state_ != State::Contacts) throw EdiError(line_, "[END] before the [QSORecords] section");
@@ -147,6 +148,8 @@ class EdiLines {
       }
     } else if (StartsWithNoCase(text, "[REM")) {
       state_ = State::Remarks;
+    } else if (state_ == State::Remarks) {
+      kind_ = Kind::Free;  // a remark may begin with a bracket
     } else if (seenAny_) {
       throw EdiError(line_, "an unknown section " + std::string(text));
     }
@@ -154,8 +157,11 @@ class EdiLines {
 
   void HeaderLine() {
     const auto equals = text_.find('=');
-    if (equals == std::string_view::npos)
+    if (equals == std::string_view::npos) {
+      // The first line opens the header, however it is spelt.
+      if (!seenAny_) return;
       throw EdiError(line_, "a header line without '=' (KEY=value)");
+    }
     const std::string_view key = TrimBlanks(text_.substr(0, equals));
     const std::string_view value = text_.substr(equals + 1);
     value_ = {begin_ + equals + 1, begin_ + text_.size()};

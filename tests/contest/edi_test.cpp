@@ -10,6 +10,7 @@ namespace qth {
 namespace {
 
 // A log with every untidy form: a byte-order mark, a misspelt first line,
+// a remark in brackets,
 // no PBand line, a lowercase key and locators, empty fields, a contact of
 // 11 fields, one of 16 with an empty last, a claim with blanks, one the log
 // marks a duplicate, and a blank line among the contacts.
@@ -24,7 +25,7 @@ constexpr std::string_view kUntidy =
     "CToSc=120\n"
     "CODXC=DL1XYZ;JO65FR;44\n"
     "[Remarks]\n"
-    "Worked from the hill; great fun = yes\n"
+    "[Worked] from the hill; great fun = yes\n"
     "[QSORecords;5]\n"
     "240101;1200;OZ1ABC;1;59;001;59;001;;jo65fr;44;;N;N;\n"
     "240101;1201;oz1abc;1;59;002;59;002;;JO65FR; 44 ;;;;\n"
@@ -57,8 +58,14 @@ Read ReadAndScore(const std::string& text) {
   return read;
 }
 
+std::string WithFirstLine(std::string_view text, std::string_view first) {
+  return std::string(first) + std::string(text.substr(text.find('\n')));
+}
+
 TEST(Edi, AnUntidyLogIsReadAlikeWithLfAndCrLf) {
-  for (const std::string& text : {std::string(kUntidy), WithCrLf(kUntidy)}) {
+  for (const std::string& text :
+       {std::string(kUntidy), WithCrLf(kUntidy), WithFirstLine(kUntidy, "REG1TEST;1"),
+        WithFirstLine(kUntidy, "TName=First line lost")}) {
     const Read read = ReadAndScore(text);
     EXPECT_EQ(read.claims.home, "jo55ww");
     EXPECT_EQ(read.claims.band, "");
