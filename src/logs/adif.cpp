@@ -496,7 +496,9 @@ int RunAdif(const Options& options, const AdifOptions& adif, int jobs, std::istr
   const bool table = options.format != Format::Text;
   HomeStationOnce home;
   LogSettings settings{options, table, adif.overwrite, std::nullopt, home};
-  if (!adif.from.empty()) settings.from = ReadStation(adif.from, options.arithmetic);
+  // --from is read as a query reads a station, pasted forms and all.
+  PastedWords pasted;
+  if (!adif.from.empty()) settings.from = ReadStation(pasted.Of(adif.from), options.arithmetic);
 
   std::ifstream file;
   if (adif.input != "-") {
