@@ -14,8 +14,11 @@ namespace {
 constexpr std::size_t MostLineLength = 4096;
 // Input taken from the read-ahead in pieces of at most this size.
 constexpr std::size_t InputBlock = 64 * 1024;
-// Lines handed to a thread at a time: enough to outweigh the handing over.
+// Lines handed to a thread at a time: enough to outweigh the handing over,
+// and no more than about this many bytes of them, so that long lines keep
+// the bytes in flight as few as short ones.
 constexpr std::size_t ChunkLines = 256;
+constexpr std::size_t ChunkBytes = 64 * 1024;
 
 bool IsBlank(char ch) {
   return ch == ' ' || ch == '\t';
@@ -167,7 +170,8 @@ int RunBatch(const Options& options, int jobs, std::istream& in, std::ostream& o
   LineChunk chunk;
   const auto handOver = [&] {
     if (chunk.lines.empty()) return;
-    work.Submit(std::move(chunk));
+    const std::size_t weight = chunk.text.size();
+    work.Submit(std::move(chunk), weight);
     chunk = LineChunk();
     if (!spare.empty()) {
       chunk = std::move(spare.back());
@@ -186,7 +190,7 @@ int RunBatch(const Options& options, int jobs, std::istream& in, std::ostream& o
   for (long number = 1; writing && reader.Next(text, tooLong); ++number) {
     chunk.lines.push_back({number, chunk.text.size(), text.size(), tooLong});
     chunk.text += text;
-    if (chunk.lines.size() >= ChunkLines) handOver();
+    if (chunk.lines.size() >= ChunkLines || chunk.text.size() >= ChunkBytes) handOver();
   }
   handOver();
   writeDone(true);

@@ -291,7 +291,7 @@ void ProcessRecord(const LogSettings& settings, QueryContext& context, AdifChunk
 }
 
 void ProcessChunk(const LogSettings& settings, QueryContext& context, AdifChunk& chunk) {
-  ReadAdifParts(chunk);
+  ReadAdifParts(chunk, FieldNames);
   for (const AdifPart& part : chunk.parts) {
     if (part.kind == AdifPart::Record) {
       ProcessRecord(settings, context, chunk, part);
@@ -391,7 +391,8 @@ class LogRun {
   bool Going() const { return !fault_ && writing_; }
 
   void Submit(AdifChunk chunk) {
-    work_->Submit(std::move(chunk));
+    const std::size_t weight = chunk.bytes.size();
+    work_->Submit(std::move(chunk), weight);
     WriteDone(false);
   }
   // Everything handed over, written.
@@ -404,7 +405,13 @@ class LogRun {
     spare_.pop_back();
     return chunk;
   }
-  void GiveBack(AdifChunk chunk) { spare_.push_back(std::move(chunk)); }
+  // A chunk that held a record far larger than most is let go rather than
+  // kept with its room, so that the spares stay small.
+  void GiveBack(AdifChunk chunk) {
+    if (chunk.bytes.capacity() > MostSpareBytes || chunk.output.capacity() > MostSpareBytes)
+      chunk = AdifChunk();
+    spare_.push_back(std::move(chunk));
+  }
 
   const AdifTally& Tally() const { return tally_; }
   const std::optional<LogFault>& Fault() const { return fault_; }
@@ -496,7 +503,9 @@ int RunAdif(const Options& options, const AdifOptions& adif, int jobs, std::istr
   const bool table = options.format != Format::Text;
   HomeStationOnce home;
   LogSettings settings{options, table, adif.overwrite, std::nullopt, home};
-  if (!adif.from.empty()) settings.from = ReadStation(adif.from, options.arithmetic);
+  // --from is read as a query reads a station, pasted forms and all.
+  PastedWords pasted;
+  if (!adif.from.empty()) settings.from = ReadStation(pasted.Of(adif.from), options.arithmetic);
 
   std::ifstream file;
   if (adif.input != "-") {

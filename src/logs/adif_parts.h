@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -83,16 +84,21 @@ struct AdifChunk {
 
 // Takes a chunk apart, up to its first fault. In the last chunk what
 // follows the last part is its tail, or a fault when it holds fields; in
-// any other what follows is left for the next.
-void ReadAdifParts(AdifChunk& chunk);
+// any other what follows is left for the next. Of a part's fields only
+// those its reading needs are listed, in their order: its first, the first
+// of each name in `wanted` (upper case), and its last; so a record of a
+// million fields costs as little to list as one of ten.
+void ReadAdifParts(AdifChunk& chunk, std::span<const std::string_view> wanted);
 
 // No record of a log comes near this; holding more of one would only let a
 // broken length or a file that is no log fill the memory.
 inline constexpr std::size_t MostPartBytes = 16 * 1024 * 1024;
 inline constexpr std::string_view MostPartText = "16 MiB";
+// A spare chunk keeps the room of no more than this, about a few chunks'.
+inline constexpr std::size_t MostSpareBytes = 1024 * 1024;
 
-// Cuts the input into chunks right after an "<EOR>" in any case, once a
-// chunk is big enough, reading nothing twice. Next hands over the next
+// Cuts the input into chunks right after an "<EOR>" or an "<EOH>" in any
+// case, once a chunk is big enough, reading nothing twice. Next hands over the next
 // chunk, the last one at the end of the input (false after it); Ready what
 // can go now without reading on, for a pause in the input.
 class AdifSplitter {

@@ -48,7 +48,8 @@ std::string ByteText(char ch) {
 // One pass over a chunk's bytes.
 class PartReader {
  public:
-  explicit PartReader(AdifChunk& chunk) : chunk_(chunk), bytes_(chunk.bytes) {}
+  PartReader(AdifChunk& chunk, std::span<const std::string_view> wanted)
+      : chunk_(chunk), bytes_(chunk.bytes), wanted_(wanted) {}
 
   void Read() {
     while (!chunk_.fault) {
@@ -109,6 +110,8 @@ class PartReader {
                             endTag, fieldsStart_, chunk_.fields.size() - fieldsStart_});
     partBegin_ = end;
     fieldsStart_ = chunk_.fields.size();
+    seen_ = 0;
+    lastOnly_ = false;
     if (kind != AdifPart::Tail) chunk_.complete = end;
   }
 
@@ -164,15 +167,34 @@ class PartReader {
                        std::to_string(dataLength) + " bytes, past the end of the data");
       return false;
     }
-    chunk_.fields.push_back(
-        {tag, tag + 1, nameLength, tag + 1 + lengthAt, digits, data, dataLength});
+    Listed({tag, tag + 1, nameLength, tag + 1 + lengthAt, digits, data, dataLength});
     pos_ = data + dataLength;
     return true;
   }
 
+  // A field of the part, listed when its reading needs it; the one listed
+  // last only for being the last gives way to the next.
+  void Listed(const AdifField& field) {
+    const bool first = chunk_.fields.size() == fieldsStart_;
+    if (!first && lastOnly_) chunk_.fields.pop_back();
+    bool needed = first;
+    const std::string_view name = bytes_.substr(field.name, field.nameLength);
+    for (std::size_t n = 0; n < wanted_.size(); ++n)
+      if ((seen_ & (std::uint64_t{1} << n)) == 0 && AdifNameIs(name, wanted_[n])) {
+        seen_ |= std::uint64_t{1} << n;
+        needed = true;
+        break;
+      }
+    chunk_.fields.push_back(field);
+    lastOnly_ = !needed;
+  }
+
   AdifChunk& chunk_;
   std::string_view bytes_;
+  std::span<const std::string_view> wanted_;  // at most 64 names
   std::size_t pos_ = 0, partBegin_ = 0, fieldsStart_ = 0;
+  std::uint64_t seen_ = 0;  // the wanted names the part has listed, one bit a name
+  bool lastOnly_ = false;   // the field listed last is listed only for that
 };
 
 }  // namespace
@@ -210,17 +232,17 @@ void AdifChunk::Reset() {
   tally = AdifTally();
 }
 
-void ReadAdifParts(AdifChunk& chunk) {
-  PartReader(chunk).Read();
+void ReadAdifParts(AdifChunk& chunk, std::span<const std::string_view> wanted) {
+  PartReader(chunk, wanted).Read();
 }
 
-// The end of the last "<EOR>" in what is pending, or 0.
+// The end of the last "<EOR>" or "<EOH>" in what is pending, or 0.
 std::size_t AdifSplitter::LastSplit() {
   const std::size_t from = searched_ >= EndOfRecord.size() ? searched_ - EndOfRecord.size() : 0;
   for (std::size_t end = pending_.size(); end >= from + EndOfRecord.size(); --end) {
     if (pending_[end - 1] != '>') continue;
-    if (AdifNameIs(std::string_view(pending_).substr(end - 4, 3), "EOR") &&
-        pending_[end - 5] == '<')
+    const std::string_view name = std::string_view(pending_).substr(end - 4, 3);
+    if ((AdifNameIs(name, "EOR") || AdifNameIs(name, "EOH")) && pending_[end - 5] == '<')
       return end;
   }
   searched_ = pending_.size();
@@ -249,6 +271,10 @@ bool AdifSplitter::Ready(AdifChunk& chunk) {
 bool AdifSplitter::Next(AdifChunk& chunk) {
   if (ended_) return false;
   block_.resize(ReadBlock);
+  // Room for the largest record and a block after it from the start, so
+  // that no record is copied on its way to that size; what is not used is
+  // never touched.
+  if (pending_.capacity() < MostPartBytes + ReadBlock) pending_.reserve(MostPartBytes + ReadBlock);
   for (;;) {
     if (pending_.size() >= ChunkBytes) {
       // A record past the cap is handed over as it is, to be refused.

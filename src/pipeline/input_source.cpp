@@ -21,6 +21,9 @@ constexpr std::size_t BlocksAhead = 4;
 // far sent out: long enough for a file or a full pipe to keep up, short
 // enough that nobody sees it.
 constexpr auto PauseBeforeAnswering = std::chrono::milliseconds(2);
+// A feed whose pauses are all shorter than the one above, read as fast as
+// it comes, has the results so far sent at least this often.
+constexpr auto LongestWithoutAnswer = std::chrono::milliseconds(50);
 // A reading thread still reading after this, when the input is done with,
 // waits on an input that may never come.
 constexpr auto LongestWaitForReader = std::chrono::milliseconds(500);
@@ -135,9 +138,13 @@ std::size_t InputSource::Read(char* into, std::size_t most) {
     const auto arrived = [this] {
       return !queue_->blocks.empty() || queue_->ended || queue_->stop;
     };
-    if (!queue_->changed.wait_for(lock, PauseBeforeAnswering, arrived)) {
+    // Nothing read ahead: the input is no faster than its reading.
+    const bool due = queue_->blocks.empty() &&
+                     std::chrono::steady_clock::now() - lastAnswer_ >= LongestWithoutAnswer;
+    if (due || !queue_->changed.wait_for(lock, PauseBeforeAnswering, arrived)) {
       lock.unlock();
       if (beforeWait_) beforeWait_();
+      lastAnswer_ = std::chrono::steady_clock::now();
       lock.lock();
       queue_->changed.wait(lock, arrived);
     }

@@ -4,6 +4,7 @@
 // the output is that of one thread whatever the number.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -22,6 +23,10 @@ namespace qth {
 inline constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 // Threads for --jobs, at most.
 inline constexpr int MostJobs = 256;
+// The input bytes handed to threads and not yet written, at most, whatever
+// the number of threads: with what a thread makes of them, a few times this
+// in memory. An item larger than this is held alone.
+inline constexpr std::size_t MostBytesInFlight = 2 * 1024 * 1024;
 
 // Output gathered and written in blocks rather than line by line; the
 // output is either a stream or a sink of one's own.
@@ -49,8 +54,10 @@ class BlockWriter {
 // few blocks at a time. When none has come for a moment, `beforeWait` runs
 // before the wait goes on, so that the results so far go out: a batch or a
 // log fed by hand is answered as it comes, one from a file or a full pipe
-// keeps every thread busy. An input that has nothing yet (a non-blocking
-// descriptor) is waited for.
+// keeps every thread busy. A feed that never pauses that long but comes no
+// faster than it is read, a line or a byte at a time, has `beforeWait` run
+// at least every few tens of milliseconds as well. An input that has
+// nothing yet (a non-blocking descriptor) is waited for.
 class InputSource {
  public:
   InputSource(std::istream& in, std::function<void()> beforeWait);
@@ -74,19 +81,22 @@ class InputSource {
   std::string readError_;
   std::string block_;  // the block being handed out, from taken_
   std::size_t taken_ = 0;
+  std::chrono::steady_clock::time_point lastAnswer_ = std::chrono::steady_clock::now();
 };
 
 // Items go in with Submit and come out with Next, in the same order. With
 // one thread the work is done at once by the caller, no thread started.
-// At most a few items a thread are held at a time, so memory stays bounded
-// however many pass.
+// At most a few items a thread are held at a time, and items of a weight
+// (their bytes, say) up to a budget, so memory stays bounded however many
+// pass, however large, and whatever the number of threads.
 template <class Item>
 class OrderedWork {
  public:
   // `work` gets the item and the number of the thread doing it (below
   // `threads`), for any state a thread keeps to itself.
-  OrderedWork(int threads, std::function<void(Item&, int)> work)
-      : work_(std::move(work)), threads_(threads) {
+  OrderedWork(int threads, std::function<void(Item&, int)> work,
+              std::size_t budget = MostBytesInFlight)
+      : work_(std::move(work)), threads_(threads), budget_(budget) {
     if (threads_ <= 1) return;
     for (int i = 0; i < threads_; ++i) workers_.emplace_back([this, i] { Serve(i); });
   }
@@ -101,19 +111,22 @@ class OrderedWork {
   OrderedWork(const OrderedWork&) = delete;
   OrderedWork& operator=(const OrderedWork&) = delete;
 
-  // Whether another item would be one too many to hold: Next first.
-  bool Full() const { return slots_.size() >= MostHeld(); }
+  // Whether another item would be one too many to hold: Next first. The
+  // items held weigh less than the budget once it is not full, so that
+  // with the next they weigh at most the budget and that item.
+  bool Full() const { return slots_.size() >= MostHeld() || weight_ >= budget_; }
   bool Empty() const { return slots_.empty(); }
 
-  void Submit(Item item) {
+  void Submit(Item item, std::size_t weight) {
+    weight_ += weight;
     if (threads_ <= 1) {
       work_(item, 0);
-      slots_.push_back({std::move(item), true, true});
+      slots_.push_back({std::move(item), weight, true, true});
       return;
     }
     {
       std::lock_guard lock(mutex_);
-      slots_.push_back({std::move(item), false, false});
+      slots_.push_back({std::move(item), weight, false, false});
     }
     workToDo_.notify_one();
   }
@@ -125,6 +138,7 @@ class OrderedWork {
     std::unique_lock lock(mutex_);
     workDone_.wait(lock, [this] { return slots_.front().done; });
     item = std::move(slots_.front().item);
+    weight_ -= slots_.front().weight;
     slots_.pop_front();
     return true;
   }
@@ -132,6 +146,7 @@ class OrderedWork {
  private:
   struct Slot {
     Item item;
+    std::size_t weight;
     bool taken, done;
   };
 
@@ -161,6 +176,8 @@ class OrderedWork {
 
   std::function<void(Item&, int)> work_;
   int threads_;
+  std::size_t budget_;
+  std::size_t weight_ = 0;  // of the items held; the caller's alone
   std::mutex mutex_;
   std::condition_variable workToDo_, workDone_;
   std::deque<Slot> slots_;  // a deque keeps its elements in place as it grows

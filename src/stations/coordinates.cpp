@@ -312,18 +312,81 @@ bool MayBePasted(std::string_view word) {
 
 // Whether `next` goes on with the coordinate begun in `group`: its
 // hemisphere letter, a later part with its sign (51° 30.5′), or the minutes
-// after degrees written hemisphere first (N051 30.500).
-bool Continues(std::string_view group, std::string_view next) {
+// after degrees written hemisphere first (N051 30.500). What the group's
+// whole text would tell, its signs and whether it holds a blank, comes with
+// it, kept up as it grew, so that a line's words cost their length once.
+bool Continues(std::string_view group, unsigned groupParts, bool groupBlank,
+               std::string_view next) {
   if (EndsWithComma(group) || IsLetter(group.back())) return false;
-  const bool adif = BeginsAdifStyle(group) && group.find(' ') == std::string_view::npos;
+  const bool adif = BeginsAdifStyle(group) && !groupBlank;
   if (adif && IsPlainNumber(next)) return true;
   const char first = group[0];
   const bool number = IsDigit(first) || first == '.' || first == '-' || first == '+' || adif;
   if (!number) return false;
   if (IsLoneLetter(next)) return true;
   const unsigned nextParts = MarkedParts(next);
-  return MarkedParts(group) != 0 && IsDigit(next[0]) && nextParts != 0 &&
-         (nextParts & DegreesMarked) == 0;
+  return groupParts != 0 && IsDigit(next[0]) && nextParts != 0 && (nextParts & DegreesMarked) == 0;
+}
+
+// ADIF's XDDD MM.MMM, however it is come by: the hemisphere letter, the
+// degrees, blanks, the minutes and maybe their fraction, nothing else.
+bool IsDegreesThenMinutes(std::string_view text) {
+  if (!BeginsAdifStyle(text)) return false;
+  std::size_t i = 1;
+  while (i < text.size() && IsDigit(text[i])) ++i;
+  if (i == 1 || i == text.size() || text[i] != ' ') return false;
+  while (i < text.size() && text[i] == ' ') ++i;
+  const std::size_t minutes = i;
+  while (i < text.size() && IsDigit(text[i])) ++i;
+  if (i == minutes) return false;
+  if (i + 1 < text.size() && text[i] == '.' && IsDigit(text[i + 1])) i += 2;
+  while (i < text.size() && IsDigit(text[i])) ++i;
+  return i == text.size();
+}
+
+// The minutes' fraction becomes seconds exactly, and the D:M:S and letter
+// made of it is read as written; the minutes are below 60 to the last of
+// ADIF's three decimals (59.999 is 59 minutes 59.94 seconds).
+Coordinate ReadDegreesThenMinutes(std::string_view text, Axis axis, std::string_view argument,
+                                  Arithmetic arithmetic) {
+  const auto refuse = [argument] {
+    throw StationError{Quoted(argument) + ": no ADIF location (XDDD MM.MMM)"};
+  };
+  if (text.size() < 2) refuse();
+  const char letter = text[0];
+  std::size_t i = 1;
+  while (i < text.size() && IsDigit(text[i])) ++i;
+  const std::string_view degrees = text.substr(1, i - 1);
+  while (i < text.size() && text[i] == ' ') ++i;
+  const std::size_t minutesAt = i;
+  while (i < text.size() && IsDigit(text[i])) ++i;
+  const std::string_view minutes = text.substr(minutesAt, i - minutesAt);
+  std::string_view fraction;
+  if (i < text.size() && text[i] == '.') {
+    fraction = text.substr(i + 1);
+    i = text.size();
+    if (fraction.empty() || fraction.size() > MostAdifMinuteDecimals ||
+        !std::all_of(fraction.begin(), fraction.end(), IsDigit))
+      refuse();
+  }
+  if (degrees.empty() || minutes.empty() || i != text.size() || degrees.size() == text.size())
+    refuse();
+  std::string written;
+  written.append(degrees).append(1, ':').append(minutes);
+  if (!fraction.empty()) {
+    // f / 10^k minutes are 6 f / 10^(k-1) seconds.
+    std::uint64_t sixfold = 0;
+    for (char ch : fraction) sixfold = sixfold * 10 + static_cast<std::uint64_t>(ch - '0');
+    sixfold *= SecondsPerMinute / 10;
+    std::string digits = std::to_string(sixfold);
+    const std::size_t places = fraction.size() - 1;
+    if (digits.size() <= places) digits.insert(0, places + 1 - digits.size(), '0');
+    const std::string_view all = digits;
+    written.append(1, ':').append(all.substr(0, all.size() - places));
+    if (places > 0) written.append(1, '.').append(all.substr(all.size() - places));
+  }
+  written += letter;
+  return ReadCoordinate(written, axis, argument, arithmetic);
 }
 
 }  // namespace
@@ -370,6 +433,7 @@ Coordinate ReadCoordinate(std::string_view text, Axis axis, std::string_view arg
                           Arithmetic arithmetic) {
   const AxisRules& rules = axis == Axis::Latitude ? LatitudeRules : LongitudeRules;
   if (IsNonNumberWord(text)) FailArgument(argument, "not a number");
+  if (IsDegreesThenMinutes(text)) return ReadDegreesThenMinutes(text, axis, argument, arithmetic);
   std::string rewritten;
   if (NeedsRewriting(text)) text = rewritten = Rewritten(text, argument);
   Coordinate coordinate;
@@ -425,44 +489,7 @@ Coordinate ReadCoordinate(std::string_view text, Axis axis, std::string_view arg
 }
 
 Coordinate ReadAdifCoordinate(std::string_view text, Axis axis, Arithmetic arithmetic) {
-  const auto refuse = [text] {
-    throw StationError{Quoted(text) + ": no ADIF location (XDDD MM.MMM)"};
-  };
-  if (text.size() < 2) refuse();
-  const char letter = text[0];
-  std::size_t i = 1;
-  while (i < text.size() && IsDigit(text[i])) ++i;
-  const std::string_view degrees = text.substr(1, i - 1);
-  while (i < text.size() && text[i] == ' ') ++i;
-  const std::size_t minutesAt = i;
-  while (i < text.size() && IsDigit(text[i])) ++i;
-  const std::string_view minutes = text.substr(minutesAt, i - minutesAt);
-  std::string_view fraction;
-  if (i < text.size() && text[i] == '.') {
-    fraction = text.substr(i + 1);
-    i = text.size();
-    if (fraction.empty() || fraction.size() > MostAdifMinuteDecimals ||
-        !std::all_of(fraction.begin(), fraction.end(), IsDigit))
-      refuse();
-  }
-  if (degrees.empty() || minutes.empty() || i != text.size() || degrees.size() == text.size())
-    refuse();
-  std::string written;
-  written.append(degrees).append(1, ':').append(minutes);
-  if (!fraction.empty()) {
-    // f / 10^k minutes are 6 f / 10^(k-1) seconds.
-    std::uint64_t sixfold = 0;
-    for (char ch : fraction) sixfold = sixfold * 10 + static_cast<std::uint64_t>(ch - '0');
-    sixfold *= SecondsPerMinute / 10;
-    std::string digits = std::to_string(sixfold);
-    const std::size_t places = fraction.size() - 1;
-    if (digits.size() <= places) digits.insert(0, places + 1 - digits.size(), '0');
-    const std::string_view all = digits;
-    written.append(1, ':').append(all.substr(0, all.size() - places));
-    if (places > 0) written.append(1, '.').append(all.substr(all.size() - places));
-  }
-  written += letter;
-  return ReadCoordinate(written, axis, text, arithmetic);
+  return ReadDegreesThenMinutes(text, axis, text, arithmetic);
 }
 
 ArcSeconds FormArcSeconds(const Coordinate& coordinate) {
@@ -515,20 +542,28 @@ std::span<const std::string_view> PastedWords::Of(std::span<const std::string_vi
 }
 
 // The parts of one coordinate glued with a blank between them, the two sides
-// of a comma without one.
+// of a comma without one. No sign spans a blank or a comma, so the signs of
+// the glued text are those of its pieces.
 void PastedWords::Add(std::string_view piece) {
-  const std::string_view last = pieces_.empty() ? std::string_view() : View(pieces_.back());
-  if (!last.empty() && !piece.empty()) {
-    if (Continues(last, piece)) return Append(" ", piece);
-    if (EndsWithComma(last) || piece.starts_with(',')) return Append("", piece);
+  const unsigned parts = MarkedParts(piece);
+  if (!pieces_.empty() && !piece.empty()) {
+    Piece& group = pieces_.back();
+    const std::string_view last = View(group);
+    if (!last.empty()) {
+      if (Continues(last, group.marks, group.blank, piece)) return Append(" ", piece, parts);
+      if (EndsWithComma(last) || piece.starts_with(',')) return Append("", piece, parts);
+    }
   }
-  pieces_.push_back({text_.size(), 0});
-  Append("", piece);
+  pieces_.push_back({text_.size(), 0, 0, false});
+  Append("", piece, parts);
 }
 
-void PastedWords::Append(std::string_view glue, std::string_view piece) {
+void PastedWords::Append(std::string_view glue, std::string_view piece, unsigned parts) {
   text_.append(glue).append(piece);
-  pieces_.back().length += glue.size() + piece.size();
+  Piece& group = pieces_.back();
+  group.length += glue.size() + piece.size();
+  group.marks |= parts;
+  group.blank = group.blank || !glue.empty();
 }
 
 // The pieces are kept as places in one buffer, which may move as it grows.

@@ -84,11 +84,15 @@ class PastedWords {
   std::span<const std::string_view> Of(std::span<const std::string_view> words);
 
  private:
+  // A word put together: its place in text_, the parts whose signs it
+  // holds (one bit a part, degrees lowest) and whether it holds a blank.
   struct Piece {
     std::size_t start, length;
+    unsigned marks;
+    bool blank;
   };
   void Add(std::string_view piece);
-  void Append(std::string_view glue, std::string_view piece);
+  void Append(std::string_view glue, std::string_view piece, unsigned parts);
   std::string_view View(const Piece& piece) const;
 
   std::string text_;
