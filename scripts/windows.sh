@@ -14,7 +14,7 @@ qth_windows_dlls_only() {
   local dll
   for dll in $(x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z'); do
     case $dll in
-      kernel32.dll | msvcrt.dll | user32.dll | advapi32.dll | shell32.dll) ;;
+      kernel32.dll | msvcrt.dll | user32.dll | advapi32.dll | shell32.dll | ws2_32.dll) ;;
       *)
         echo "$1 needs $dll, which Windows does not have" >&2
         return 1

@@ -6,6 +6,7 @@
 #include "cli.h"
 #include "logs.h"
 #include "pipeline.h"
+#include "turn.h"
 
 namespace qth {
 namespace cli {
@@ -20,6 +21,12 @@ Usage:
   qthgrids position LOCATOR
   qthgrids path [FROM] TO [--units km|mi|nmi]
   qthgrids adif [FILE|-] [--from STATION] [--overwrite] [-o OUTPUT]
+  qthgrids turn [FROM] TO [--long-path] [--rotator HOST[:PORT]]
+                [--range=MIN:MAX] [--wait [--timeout SECONDS]]
+  qthgrids --rotator HOST[:PORT] [--range=MIN:MAX]
+                                          the full-screen program, its
+                                          distance screens turning the
+                                          antenna (T and L)
   qthgrids --help | --version
 
 Commands:
@@ -49,6 +56,29 @@ Commands:
                --format=tsv|json  a line a contact instead of the log: call,
                                   date, time, band, mode, the locators, the
                                   paths and bearings (in --units)
+
+  turn       turns the antenna to the bearing path gives, in whole degrees,
+             through Hamlib's rotctld, and says so on standard output:
+             "turning to 289.0 degrees, the short path to FN20, on
+             127.0.0.1:4533". The elevation is kept as it is.
+               --long-path        the long-path bearing instead
+               --rotator HOST[:PORT]
+                                  where rotctld listens: an IPv4 address,
+                                  an IPv6 address in brackets or a host
+                                  name; else $QTHGRIDS_ROTATOR, else
+                                  127.0.0.1:4533 (the port 4533 unless
+                                  given)
+               --range=MIN:MAX    the azimuths the rotator turns between
+                                  (-180:180, 0:450); else what rotctld's
+                                  \dump_caps says, else 0:360. The bearing
+                                  plus or minus 360 inside it is sent, the
+                                  one nearer the antenna where two fit, and
+                                  the line then names the bearing too:
+                                  "turning to -71.0 degrees (bearing
+                                  289.0), ..."
+               --wait             wait until the antenna is within 2
+                                  degrees, its azimuth on standard error
+               --timeout SECONDS  the longest wait (120 unless given)
 
 Units:
   --units=km      kilometres, as the full screen shows them (the default)
@@ -94,7 +124,8 @@ Formats:
 Exit status:
   0  every query answered
   1  a query could not be answered: a bad station, no home station stored,
-     a batch line that failed, or a log that is no ADIF or is cut short
+     a batch line that failed, or a log that is no ADIF or is cut short;
+     or the rotator could not be reached, refused or did not arrive in time
   2  the command line itself was wrong
 )";
 
@@ -103,9 +134,11 @@ struct Invocation {
   bool help = false, version = false;
   bool commandGiven = false;
   bool adif = false;
+  bool turn = false;
   int jobs = 1;
   Options options;
   logs::AdifOptions adifOptions;
+  TurnRequest turnRequest;
   std::vector<std::string_view> words;
 };
 
@@ -122,7 +155,7 @@ Command ReadCommand(std::string_view word) {
   if (word == "locator") return Command::Locator;
   if (word == "position") return Command::Position;
   if (word == "path") return Command::Path;
-  FailUsage(Quoted(word) + ": no such command (locator, position, path or adif)");
+  FailUsage(Quoted(word) + ": no such command (locator, position, path, adif or turn)");
 }
 
 Format ReadFormat(std::string_view value) {
@@ -166,6 +199,16 @@ bool OptionIs(std::string_view word, std::string_view name) {
          (word.starts_with(name) && word.size() > name.size() && word[name.size()] == '=');
 }
 
+// The turn command takes its own options only.
+Invocation ReadTurnInvocation(Invocation& invocation, bool otherOptionGiven) {
+  TurnRequest& turn = invocation.turnRequest;
+  if (otherOptionGiven)
+    FailUsage("turn takes --long-path, --rotator, --range, --wait and --timeout only");
+  if (turn.timeout && !turn.wait) FailUsage("--timeout belongs to --wait");
+  turn.stations = invocation.words;
+  return invocation;
+}
+
 // --help and --version answer whatever else stands beside them.
 Invocation ReadInvocation(int argc, const char* const* argv) {
   Invocation invocation;
@@ -175,12 +218,14 @@ Invocation ReadInvocation(int argc, const char* const* argv) {
     invocation.version = invocation.version || word == "--version";
   }
   if (invocation.help || invocation.version) return invocation;
-  bool lengthGiven = false, unitGiven = false, jobsGiven = false;
-  std::string_view adifOnly;
+  bool lengthGiven = false, unitGiven = false, jobsGiven = false, formatGiven = false;
+  std::string_view adifOnly, turnOnly;
+  TurnRequest& turn = invocation.turnRequest;
   for (int i = 1; i < argc; ++i) {
     const std::string_view word = argv[i];
     if (OptionIs(word, "--format")) {
       invocation.options.format = ReadFormat(OptionValue("--format", word, argc, argv, i));
+      formatGiven = true;
     } else if (OptionIs(word, "--length")) {
       invocation.options.length = ReadLength(OptionValue("--length", word, argc, argv, i));
       lengthGiven = true;
@@ -202,18 +247,35 @@ Invocation ReadInvocation(int argc, const char* const* argv) {
     } else if (word == "--overwrite") {
       invocation.adifOptions.overwrite = true;
       adifOnly = "--overwrite";
+    } else if (word == "--long-path" || word == "--wait") {
+      (word == "--wait" ? turn.wait : turn.longPath) = true;
+      turnOnly = word;
+    } else if (OptionIs(word, "--rotator")) {
+      turn.rotator = OptionValue("--rotator", word, argc, argv, i);
+      turnOnly = "--rotator";
+    } else if (OptionIs(word, "--range")) {
+      turn.range = OptionValue("--range", word, argc, argv, i);
+      turnOnly = "--range";
+    } else if (OptionIs(word, "--timeout")) {
+      turn.timeout = OptionValue("--timeout", word, argc, argv, i);
+      turnOnly = "--timeout";
     } else if (IsOption(word)) {
       FailUsage(Quoted(word) + ": no such option (see qthgrids --help)");
     } else if (!invocation.commandGiven) {
       invocation.adif = word == "adif";
-      if (!invocation.adif) invocation.options.command = ReadCommand(word);
+      invocation.turn = word == "turn";
+      if (!invocation.adif && !invocation.turn) invocation.options.command = ReadCommand(word);
       invocation.commandGiven = true;
     } else {
       invocation.words.push_back(word);
     }
   }
-  if (!invocation.commandGiven) FailUsage("no command given (locator, position, path or adif)");
+  if (!invocation.commandGiven)
+    FailUsage("no command given (locator, position, path, adif or turn)");
   const Options& options = invocation.options;
+  if (invocation.turn)
+    return ReadTurnInvocation(invocation, lengthGiven || unitGiven || jobsGiven || formatGiven);
+  if (!turnOnly.empty()) FailUsage(std::string(turnOnly) + " belongs to the turn command");
   if (lengthGiven && (invocation.adif || options.command != Command::Locator))
     FailUsage("--length belongs to the locator command");
   if (unitGiven && invocation.adif && options.format == Format::Text)
@@ -261,6 +323,10 @@ int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out, 
     return Written(out, err) ? 0 : QueryStatus;
   }
   invocation.options.arithmetic = arithmetic;
+  if (invocation.turn) {
+    invocation.turnRequest.arithmetic = arithmetic;
+    return RunTurn(invocation.turnRequest, out, err);
+  }
   if (invocation.adif)
     return logs::RunAdif(invocation.options, invocation.adifOptions, invocation.jobs, in, out, err);
   const std::vector<std::string_view>& words = invocation.words;

@@ -176,16 +176,24 @@ void AppendPath(const Options& options, const PathEnd& from, const PathEnd& to,
   fields.Close();
 }
 
-void AnswerPath(QueryContext& context, Words& words, std::string& line) {
+// One station or two: one is the far end of a path from the stored home
+// station. `command` names the command in the usage messages.
+PathQuery ReadPathWords(QueryContext& context, Words& words, std::string_view command) {
   const Options& options = context.options();
-  if (words.Done()) FailUsage("path needs one or two stations");
-  const PathEnd first = ReadPathEnd(words, options.arithmetic);
+  const std::string name(command);
+  if (words.Done()) FailUsage(name + " needs one or two stations");
+  PathEnd first = ReadPathEnd(words, options.arithmetic);
   std::optional<PathEnd> second;
   if (!words.Done()) second = ReadPathEnd(words, options.arithmetic);
-  words.ExpectDone("path takes two stations at most");
-  const PathEnd& from = second ? first : context.Home();
-  const PathEnd& to = second ? *second : first;
-  AppendPath(options, from, to, context.Path(from.position, to.position), line);
+  words.ExpectDone((name + " takes two stations at most").c_str());
+  PathQuery query{second ? std::move(first) : context.Home(), second ? *second : first, {}};
+  query.figures = context.Path(query.from.position, query.to.position);
+  return query;
+}
+
+void AnswerPath(QueryContext& context, Words& words, std::string& line) {
+  const PathQuery query = ReadPathWords(context, words, "path");
+  AppendPath(context.options(), query.from, query.to, query.figures, line);
 }
 
 }  // namespace
@@ -233,6 +241,16 @@ void AnswerQuery(QueryContext& context, std::span<const std::string_view> words,
       case Command::Path:
         return AnswerPath(context, reader, line);
     }
+  } catch (const StationError& error) {
+    FailQuery(error.message);
+  }
+}
+
+PathQuery ReadPathQuery(QueryContext& context, std::span<const std::string_view> words,
+                        std::string_view command) {
+  Words reader(context.Pasted(words));
+  try {
+    return ReadPathWords(context, reader, command);
   } catch (const StationError& error) {
     FailQuery(error.message);
   }

@@ -156,6 +156,15 @@ std::string TsvHeader(const Options& options);
 // Answers one query, the words after the command, appending its output line
 // (without the line end) to `line`.
 void AnswerQuery(QueryContext& context, std::span<const std::string_view> words, std::string& line);
+// The stations of a path query and the path between them: one station is
+// the far end of a path from the stored home station. `command` names the
+// command in the usage messages ("path needs one or two stations").
+struct PathQuery {
+  PathEnd from, to;
+  PathFigures figures;
+};
+PathQuery ReadPathQuery(QueryContext& context, std::span<const std::string_view> words,
+                        std::string_view command);
 // An error in place of a batch line's result.
 void AppendErrorLine(Format format, long lineNumber, std::string_view message, std::string& line);
 

@@ -15,6 +15,16 @@ constexpr int DxLocatorBlankWidth = 32;
 
 }  // namespace
 
+namespace {
+
+// The results, and their bearing kept for the antenna keys.
+void ShowPath(Session& session, const PathResult& result) {
+  ShowPathResults(session.console, result);
+  session.ShownBearing = static_cast<int>(std::lround(result.bearing));
+}
+
+}  // namespace
+
 void ShowPathResults(Console& console, const PathResult& result) {
   const struct {
     int column;
@@ -136,7 +146,7 @@ void LatLongDistanceScreen(Session& session) {
   for (;;) {
     Position dx = EnterDxByCoordinates(session);
     if (!SamePlace(home->position, dx)) {
-      ShowPathResults(console, FinishPathResult(homePath, dx));
+      ShowPath(session, FinishPathResult(homePath, dx));
       return;
     }
     console.ErrorBeep();
@@ -158,7 +168,7 @@ void LocatorDistanceScreen(Session& session) {
   std::string dxLocator = EnterDxLocator(session, home->locator);
   session.CurrentStation = LocatorToPosition(dxLocator);
   ShowLatLong(console, session.CurrentStation, FormOrigin{FormRow - 1, DxColumn});
-  ShowPathResults(console, FinishPathResult(homePath, session.CurrentStation.position));
+  ShowPath(session, FinishPathResult(homePath, session.CurrentStation.position));
 }
 
 }  // namespace qth

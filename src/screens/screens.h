@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "console.h"
@@ -12,6 +13,12 @@
 #include "storage.h"
 
 namespace qth {
+
+// Turns the antenna to a bearing in whole degrees, the long path's or the
+// short path's, and tells the outcome in a sentence: where it turns, or why
+// it does not. The program fills it in where a rotator is named; the screens
+// know nothing of how.
+using AntennaTurn = std::function<std::string(int bearing, bool longPath)>;
 
 // The program-wide records the screens work on, owned by the shell.
 struct Session {
@@ -25,6 +32,11 @@ struct Session {
   float MenuOption = 0;
   // The shell's run-again prompt: true when the answer was RETURN.
   std::function<bool()> RunAgainPrompt;
+  // The bearing of the path just shown, in whole degrees; none until a
+  // distance screen shows one.
+  std::optional<int> ShownBearing;
+  // Empty when no rotator is named.
+  AntennaTurn TurnAntenna;
 };
 
 void LatLongToLocatorScreen(Session& session);

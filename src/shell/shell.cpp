@@ -1,6 +1,7 @@
 #include "shell.h"
 
 #include <array>
+#include <string>
 
 #include "numbers.h"
 #include "screens.h"
@@ -109,14 +110,54 @@ float ReadMenuOption(Console& console) {
   }
 }
 
-bool RunAgainPrompt(Console& console) {
-  console.ShowStatus(RunAgainText);
-  bool again = console.WaitKey() == "\r";
+// The antenna's outcome goes on the work area's last row, below the
+// results; a sentence too long for it takes the results' row too, broken at
+// a blank, and a shorter one puts the results back.
+constexpr int OutcomeRow = WorkAreaBottom;
+constexpr int OutcomeWidth = ScreenColumns - 1;
+
+void ShowTurnOutcome(Console& console, std::string outcome, const std::string& resultsRow) {
+  std::string first = resultsRow;
+  if (static_cast<int>(outcome.size()) > OutcomeWidth) {
+    std::size_t blank = outcome.rfind(' ', OutcomeWidth);
+    if (blank == std::string::npos || blank == 0) blank = OutcomeWidth;
+    first = outcome.substr(0, blank);
+    outcome.erase(0, outcome[blank] == ' ' ? blank + 1 : blank);
+  }
+  first.resize(OutcomeWidth, ' ');
+  outcome.resize(OutcomeWidth, ' ');
+  console.MoveCursor(OutcomeRow - 1, 1);
+  console.WriteText(first);
+  console.MoveCursor(OutcomeRow, 1);
+  console.WriteText(outcome);
+}
+
+bool IsTurnKey(const KeyCode& key) {
+  return key == "T" || key == "t" || key == "L" || key == "l";
+}
+
+// T and L turn the antenna, once a bearing is shown and a rotator named,
+// and the prompt waits on for the next key.
+bool RunAgainPrompt(Session& session) {
+  Console& console = session.console;
+  const bool antenna = session.TurnAntenna && session.ShownBearing;
+  console.ShowStatus(antenna ? RunAgainTurnText : RunAgainText);
+  KeyCode key = console.WaitKey();
+  if (antenna) {
+    const std::string resultsRow = console.Screen().Text(OutcomeRow - 1, 1, OutcomeWidth);
+    for (; IsTurnKey(key); key = console.WaitKey()) {
+      const bool longPath = key == "L" || key == "l";
+      const int bearing = longPath ? (*session.ShownBearing + 180) % 360 : *session.ShownBearing;
+      ShowTurnOutcome(console, session.TurnAntenna(bearing, longPath), resultsRow);
+    }
+  }
+  bool again = key == "\r";
   console.ShowCreditLine();
   return again;
 }
 
 void RunOptionScreen(Session& session, int option) {
+  session.ShownBearing.reset();
   switch (option) {
     case 1:
       LatLongToLocatorScreen(session);
@@ -165,14 +206,15 @@ void RunOptionScreen(Session& session, int option) {
 
 }  // namespace
 
-int RunProgram(Console& console, const std::filesystem::path& homeFile) {
+int RunProgram(Console& console, const std::filesystem::path& homeFile, AntennaTurn turnAntenna) {
   try {
     console.ArmEscTrap([&console] { ExitSequence(console); });
     console.CreditLine = CreditLine;
     console.StatusText = console.CreditLine;
     Session session{console};
     session.homeFile = homeFile;
-    session.RunAgainPrompt = [&console] { return RunAgainPrompt(console); };
+    session.TurnAntenna = std::move(turnAntenna);
+    session.RunAgainPrompt = [&session] { return RunAgainPrompt(session); };
     LoadHomeStation(session.Home, session.homeFile);
     MainMenuLoop(session);
   } catch (const ProgramExit& exit) {

@@ -263,7 +263,9 @@ std::string DecimalComma(const char* word) {
 // output, and status 2 for a usage error or 1 for a bad query.
 TEST(CommandLine, Errors) {
   const ErrorCase cases[] = {
-      {{"frobnicate"}, 2, R"("frobnicate": no such command (locator, position, path or adif))"},
+      {{"frobnicate"},
+       2,
+       R"("frobnicate": no such command (locator, position, path, adif or turn))"},
       {{"path", "JJ00", "--verbose"}, 2, R"("--verbose": no such option (see qthgrids --help))"},
       {{"path", "JJ00", "-x"}, 2, R"("-x": no such option (see qthgrids --help))"},
       {{"--format=xml", "path", "JJ00"}, 2, R"("xml": no such format (text, tsv or json))"},
@@ -272,7 +274,7 @@ TEST(CommandLine, Errors) {
       {{"path", "JJ00", "FN20", "--length=8"}, 2, "--length belongs to the locator command"},
       {{"path", "JJ00", "FN20", "--units=miles"}, 2, R"("miles": no such unit (km, mi or nmi))"},
       {{"locator", "0", "0", "--units=mi"}, 2, "--units belongs to the path and adif commands"},
-      {{"--format=json"}, 2, "no command given (locator, position, path or adif)"},
+      {{"--format=json"}, 2, "no command given (locator, position, path, adif or turn)"},
       {{"path"}, 2, "path needs one or two stations"},
       {{"path", "JJ00", "FN20", "IO91"}, 2, R"("IO91": path takes two stations at most)"},
       {{"path", "51.5", "0", "40.7"}, 2, R"("40.7": a latitude needs its longitude after it)"},
@@ -284,6 +286,28 @@ TEST(CommandLine, Errors) {
       {{"position", "51.5", "0"}, 2, R"("51.5": position takes a locator)"},
       {{"position", "JJ00", "FN20"}, 2, R"("FN20": position takes one locator)"},
       {{"path", "JJ00", "-"}, 2, R"("-": stands alone, in place of all the stations)"},
+      // The turn command's words are judged before any rotator is asked.
+      {{"turn", "FN20", "--rotator", "[::1"},
+       2,
+       R"(--rotator "[::1" is no rotator address (HOST[:PORT]): the "]" that ends the IPv6 )"
+       R"(address is missing.)"},
+      {{"turn", "FN20", "--range=450:0"},
+       2,
+       R"(--range "450:0" is no rotator range (MIN:MAX, as 0:450 or -180:180): MIN must be )"
+       "below MAX."},
+      {{"turn", "FN20", "--wait", "--timeout=0"},
+       2,
+       R"(--timeout "0" is no time to wait: it is a number of seconds above 0 and up to 86400.)"},
+      {{"turn", "FN20", "--timeout=5"}, 2, "--timeout belongs to --wait"},
+      {{"path", "FN20", "--rotator=127.0.0.1"}, 2, "--rotator belongs to the turn command"},
+      {{"turn", "FN20", "--units=mi"},
+       2,
+       "turn takes --long-path, --rotator, --range, --wait and --timeout only"},
+      {{"turn"}, 2, "turn needs one or two stations"},
+      {{"turn", "JJ00", "FN20", "IO91"}, 2, R"("IO91": turn takes two stations at most)"},
+      {{"turn", "JJ00", "JJ00"},
+       1,
+       "JJ00 and JJ00 are in one place: there is no bearing to turn to"},
       {{"path", "JJ00A", "FN20"}, 1, R"("JJ00A": a locator has 4, 6, 8 or 10 characters, not 5)"},
       {{"position", "JJ00AA0"}, 1, R"("JJ00AA0": a locator has 4, 6, 8 or 10 characters, not 7)"},
       {{"position", "JJ00AA00AA00"},

@@ -1,6 +1,4 @@
-// The client against Debian's real rotctld and Hamlib's dummy rotator,
-// which turns about 6 degrees a second from 0 and says its limits are
-// -180 to 450 degrees.
+// The client against Debian's real rotctld and Hamlib's dummy rotator.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "dummy_rotctld.h"
 #include "rotator.h"
 #include "test_platform.h"
 
@@ -17,43 +16,20 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// The dummy on a free loopback port: a port taken by another program
-// between its finding and rotctld's start makes rotctld end at once, and
-// then another port is tried. Stopped by its process id when the test ends.
 class DummyRotator : public testing::Test {
  protected:
   void SetUp() override {
     if (std::string why = test_platform::RealRotctld::WhyNotAvailable(); !why.empty()) {
       GTEST_SKIP() << why;
     }
-    for (int attempt = 0; attempt < 5 && !client_; ++attempt) {
-      port_ = test_platform::FreeLoopbackPort();
-      daemon_ = std::make_unique<test_platform::RealRotctld>(port_);
-      client_ = ConnectWithin(20s);
-      if (!client_) daemon_.reset();
-    }
-    ASSERT_TRUE(client_) << "rotctld never listened";
+    dummy_ = std::make_unique<DummyRotctld>();
+    client_ = &dummy_->Client();
+    port_ = dummy_->Port();
   }
 
-  // Connected once rotctld listens, and only to the dummy: anything else
-  // that took the port would name other limits.
-  std::unique_ptr<RotatorClient> ConnectWithin(Clock::duration limit) {
-    auto deadline = Clock::now() + limit;
-    while (Clock::now() < deadline && !daemon_->HasExited()) {
-      try {
-        auto client = std::make_unique<RotatorClient>(RotatorAddress{"127.0.0.1", port_});
-        if (client->Range() == RotatorRange{-180, 450} && !daemon_->HasExited()) return client;
-        return nullptr;
-      } catch (const RotatorError&) {
-        std::this_thread::sleep_for(20ms);
-      }
-    }
-    return nullptr;
-  }
-
+  std::unique_ptr<DummyRotctld> dummy_;
+  RotatorClient* client_ = nullptr;
   std::uint16_t port_ = 0;
-  std::unique_ptr<test_platform::RealRotctld> daemon_;
-  std::unique_ptr<RotatorClient> client_;
 };
 
 TEST_F(DummyRotator, TurnsWhereAskedAndWaitsForArrival) {

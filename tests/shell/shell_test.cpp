@@ -5,6 +5,8 @@
 #include <deque>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console.h"
 #include "scripted_terminal.h"
@@ -292,6 +294,51 @@ TEST_F(ShellTest, AStoredHomeStationIsOfferedAtOnceAndAfterARestart) {
   EXPECT_EQ(again.Screen().Text(19, 1, 30), "Locator:                QF22LE");
   EXPECT_EQ(again.Screen().Text(13, 12, 15), "Seconds      30");
   EXPECT_EQ(again.Beeps(), 1);
+}
+
+// With a rotator, T and L at the distance screens' prompt turn the antenna
+// to the bearing shown and to the long path's, and the prompt waits on. A
+// sentence longer than the work area's last row takes the results' row
+// too, and a shorter one after it gives the results back.
+TEST_F(ShellTest, AntennaKeysTurnAndTellTheOutcomeBelowTheResults) {
+  std::vector<std::pair<int, bool>> turns;
+  const std::string longer =
+      "The rotator on 127.0.0.1:4533 refused \"P 293.0 0.00\": RPRT -9, command rejected by "
+      "the rotator.";
+  AntennaTurn turn = [&](int bearing, bool longPath) {
+    turns.emplace_back(bearing, longPath);
+    return turns.size() == 1 ? longer : std::string("Turning to 113.0 degrees.");
+  };
+  struct Rows {
+    std::string results, outcome, status;
+  };
+  std::vector<Rows> seen;
+  term.OnWait([&] {
+    const ScreenModel& screen = term.Screen();
+    seen.push_back({screen.Text(22, 1, 79), screen.Text(23, 1, 79), screen.Text(24, 1)});
+  });
+  term.Type("4JO65\rFN31prTLx");
+  try {
+    RunProgram(console, dir / "QTHGR30.DAT", turn);
+  } catch (const ScriptExhausted&) {
+  }
+  ASSERT_GE(seen.size(), 4u);
+  const Rows& beforeT = seen[seen.size() - 4];
+  const Rows& beforeL = seen[seen.size() - 3];
+  const Rows& beforeX = seen[seen.size() - 2];
+  EXPECT_NE(beforeT.status.find(RunAgainTurnText), std::string::npos) << beforeT.status;
+  EXPECT_EQ(beforeT.results.substr(51, 13), "293.0 degrees");
+  EXPECT_EQ(beforeT.outcome, std::string(79, ' '));
+  std::string first =
+      "The rotator on 127.0.0.1:4533 refused \"P 293.0 0.00\": RPRT -9, command rejected";
+  EXPECT_EQ(beforeL.results, first + std::string(79 - first.size(), ' '));
+  std::string rest = "by the rotator.";
+  EXPECT_EQ(beforeL.outcome, rest + std::string(79 - rest.size(), ' '));
+  EXPECT_EQ(beforeX.results, beforeT.results);
+  EXPECT_EQ(beforeX.outcome.substr(0, 26), "Turning to 113.0 degrees. ");
+  EXPECT_EQ(turns, (std::vector<std::pair<int, bool>>{{293, false}, {113, true}}));
+  // x still returns to the menu.
+  EXPECT_NE(seen.back().status.find(CreditLine), std::string::npos);
 }
 
 }  // namespace
