@@ -122,13 +122,14 @@ bool ReplacementFile::Open(const std::filesystem::path& file, std::string& error
   const DWORD attributes = GetFileAttributesW(file.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
     return fail("Is a directory");
+  // Asked of the attribute itself: an open for writing may not refuse it
+  // (an administrator's, or Wine's as root).
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+    return fail("has no write permission, and is kept as it is");
   HANDLE existing = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (existing == INVALID_HANDLE_VALUE) {
     const DWORD reason = GetLastError();
-    if (reason == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & FILE_ATTRIBUTE_READONLY))
-      return fail("has no write permission, and is kept as it is");
     if (reason != ERROR_FILE_NOT_FOUND) return fail(SystemReason(reason));
   } else if (GetFileType(existing) != FILE_TYPE_DISK) {
     handle_ = reinterpret_cast<std::intptr_t>(existing);
