@@ -19,6 +19,36 @@ std::string Utf8(const wchar_t* text) {
   return bytes;
 }
 
+// A standard handle the program was started without is given one on NUL
+// before anything else is opened, the other way round (the input for
+// writing, the outputs for reading), so that no file the program opens takes
+// its place and reading or writing it fails as it did without one.
+void FillClosedStandardHandles() {
+  constexpr struct {
+    DWORD handle;
+    int fd;
+  } Standard[] = {{STD_INPUT_HANDLE, 0}, {STD_OUTPUT_HANDLE, 1}, {STD_ERROR_HANDLE, 2}};
+  for (const auto& standard : Standard) {
+    const HANDLE given = GetStdHandle(standard.handle);
+    if (given != nullptr && given != INVALID_HANDLE_VALUE) continue;
+    const bool input = standard.fd == 0;
+    const HANDLE nul =
+        CreateFileW(L"NUL", input ? GENERIC_WRITE : GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (nul == INVALID_HANDLE_VALUE) continue;
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(nul), input ? _O_WRONLY : _O_RDONLY);
+    if (fd < 0) {
+      CloseHandle(nul);
+      continue;
+    }
+    if (fd != standard.fd) {
+      _dup2(fd, standard.fd);
+      _close(fd);
+    }
+    SetStdHandle(standard.handle, reinterpret_cast<HANDLE>(_get_osfhandle(standard.fd)));
+  }
+}
+
 }  // namespace
 
 // The wide command line: the arguments reach the program as UTF-8 whatever
@@ -27,6 +57,7 @@ std::string Utf8(const wchar_t* text) {
 // so that a CR LF is read as a Unix build reads it and the output is the
 // very same bytes, line feeds alone.
 int wmain(int argc, wchar_t** argv) {
+  FillClosedStandardHandles();
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);

@@ -50,9 +50,11 @@ Commands:
              record that cannot be computed is passed on unchanged.
                --from STATION     the home station of records that name none
                --overwrite        replace the DISTANCE a record already has
-               -o OUTPUT          write to OUTPUT, which is replaced only
-                                  once the whole log is written; never the
-                                  input itself
+               -o OUTPUT          write to OUTPUT (- standard output), which
+                                  is replaced only once the whole log is
+                                  written (a pipe or a device is written
+                                  through); never the input itself, the
+                                  home station file or a read-only file
                --format=tsv|json  a line a contact instead of the log: call,
                                   date, time, band, mode, the locators, the
                                   paths and bearings (in --units)

@@ -13,6 +13,7 @@
 #include "numbers.h"
 #include "pipeline.h"
 #include "stations.h"
+#include "storage.h"
 
 namespace qth::logs {
 namespace {
@@ -498,8 +499,11 @@ std::filesystem::path PathOfArgument(std::string_view argument) {
 
 }  // namespace
 
-int RunAdif(const Options& options, const AdifOptions& adif, int jobs, std::istream& in,
+int RunAdif(const Options& options, const AdifOptions& given, int jobs, std::istream& in,
             std::ostream& out, std::ostream& err) {
+  // "-o -" is standard output, as "-" is for the input.
+  AdifOptions adif = given;
+  if (adif.output == "-") adif.output = {};
   const bool table = options.format != Format::Text;
   HomeStationOnce home;
   LogSettings settings{options, table, adif.overwrite, std::nullopt, home};
@@ -509,6 +513,9 @@ int RunAdif(const Options& options, const AdifOptions& adif, int jobs, std::istr
 
   std::ifstream file;
   if (adif.input != "-") {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(PathOfArgument(adif.input), ignored))
+      FailQuery(Quoted(adif.input) + ": " + std::strerror(EISDIR));
     file.open(PathOfArgument(adif.input), std::ios::binary);
     if (!file) FailQuery(Quoted(adif.input) + ": " + std::strerror(errno));
   }
@@ -518,13 +525,18 @@ int RunAdif(const Options& options, const AdifOptions& adif, int jobs, std::istr
   ReplacementFile replacement;
   std::string fileError;
   if (!adif.output.empty()) {
+    // Only a file that is replaced is lost by reading it meanwhile; a
+    // device or a pipe may be both.
     std::error_code ignored;
     const bool itself = adif.input == "-" ? IsStandardInput(outputPath)
                                           : std::filesystem::equivalent(PathOfArgument(adif.input),
                                                                         outputPath, ignored);
-    if (itself)
+    if (itself && std::filesystem::is_regular_file(outputPath, ignored))
       FailUsage(Quoted(adif.output) +
                 ": is the input itself; write the log to another file, then move it");
+    if (SameFileName(outputPath, HomeStationFileName))
+      FailUsage(Quoted(adif.output) +
+                ": is the home station file, which the command line never writes");
     if (!replacement.Open(outputPath, fileError)) FailQuery(fileError);
   }
   BlockWriter writer =

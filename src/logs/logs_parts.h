@@ -9,12 +9,25 @@
 
 namespace qth::logs {
 
-// A file that takes the place of another only once it is whole: written
-// under a temporary name beside it, flushed to the disc, then renamed over
-// it, so that a reader finds the old file or the whole new one. Dropped
-// unfinished, or the program ended by a signal on the way (SIGINT, SIGTERM,
-// SIGHUP on Unix), the temporary goes and the old file stays as it was. The
-// messages name the file and the system's reason. One file a platform.
+// The file a command's output goes to, given by name, taking bytes. A
+// regular file, or one a link leads to, is replaced only once the output is
+// whole: written under a temporary name beside it ("FILE.partial." and six
+// letters or digits), held locked, flushed to the disc, then renamed over
+// it, so that a reader finds the old file or the whole new one, which keeps
+// the old one's owner, group and read and write permissions. Dropped
+// unfinished, or the program ended by a signal on the way, the temporary
+// goes and the old file stays as it was; one left by a writer that could
+// not remove it (killed outright) is removed by the next Open onto the same
+// file. A pipe, a character device or a socket, and a name that leads to
+// standard output or error, is written straight through. Refused before a
+// byte is written: a directory, a file with no write permission or that the
+// user may not write, a file with other hard links (replacing it would part
+// it from them), and a place where no file can be made. Once a file has
+// been opened, a pipe's reader going away or a file-size limit is a write
+// error and not the end of the program (on Unix, SIGPIPE and SIGXFSZ are
+// ignored to its end). The messages name the file as the user
+// gave it, quoted, and the system's reason. One open at a time; one file a
+// platform.
 class ReplacementFile {
  public:
   ReplacementFile() = default;
@@ -26,11 +39,16 @@ class ReplacementFile {
   bool Finish(std::string& error);
 
  private:
-  std::filesystem::path file_, temporary_;
+  std::string name_;                        // as messages give it
+  std::filesystem::path file_, temporary_;  // no temporary: written straight through
   std::intptr_t handle_ = -1;
 };
 
 // Whether standard input is this very file, by whatever name.
 bool IsStandardInput(const std::filesystem::path& file);
+
+// Whether two names lead to one place, whether or not a file is there, as
+// the system compares names (Windows in any case).
+bool SameFileName(const std::filesystem::path& a, const std::filesystem::path& b);
 
 }  // namespace qth::logs
