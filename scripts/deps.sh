@@ -40,6 +40,9 @@ QTH_MEASURE_PACKAGES=(python3 time)
 # builds the yardstick of its digits with the benchmarks, makes its seeded
 # input with Python and reads the peak memory from GNU time.
 QTH_BENCH_BATCH_PACKAGES=(geographiclib-tools libbenchmark-dev python3 time)
+# ./scripts/bench-position times `position -` against a loop over Hamlib's
+# library, built with the benchmarks.
+QTH_BENCH_POSITION_PACKAGES=(libhamlib-dev libbenchmark-dev python3 time)
 # Only ./scripts/screenshots needs these: xterm under a virtual X server, its
 # window dump tool and the font the pictures are taken in.
 QTH_SCREENSHOT_PACKAGES=(xterm xvfb x11-apps fonts-dejavu-core tmux python3)

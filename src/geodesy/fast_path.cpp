@@ -5,7 +5,7 @@
 // extended precision between two stores) has here a twin, a double v with a
 // bound e on |v - reference value|. Three things feed e:
 //  - our own roundings: half an ulp per operation, one ulp per sin, cos or
-//    atan from glibc (measured below 0.52 ulp on these ranges);
+//    atan (the program's own, double_maths.cpp, proved within 0.88 ulp);
 //  - the reference's own deviation from exact arithmetic on its inputs: half
 //    an ulp where it rounds to double, and for the extended expression before
 //    that 2^-60 times the sum of the magnitudes of its terms. Its sine and
@@ -32,8 +32,6 @@
 // -(1 + cos sigma) sin L1, whose two terms cancel exactly in the reference.
 #include "fast_path.h"
 
-#include <math.h>  // sincos
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -54,7 +52,7 @@ using ellipse::kQSingle;
 
 constexpr double kHalfUlp = 0x1p-53;  // one rounding to nearest, relative
 constexpr double kUlp = 0x1p-52;      // an ulp of a double, relative
-constexpr double kLibm = kUlp;        // glibc's sin, cos and atan in double
+constexpr double kLibm = kUlp;        // DoubleSinCosOf and DoubleArctangent
 // The reference's extended expressions, relative to their terms, and one
 // extended rounding.
 constexpr double kExtended = 0x1p-60;
@@ -72,6 +70,8 @@ constexpr double kNearlyOne = 0.9;
 // kSmallSeriesError of it.
 constexpr double kSmallHalfAngle = 0x1p-11;
 constexpr double kSmallSeriesError = 0x1p-70;
+// Latitudes and longitudes beyond this many radians go to the reference.
+constexpr double kWidestInput = 4;
 // Float roundings are checked only for bounds below this.
 constexpr double kWidestBound = 1;
 
@@ -197,8 +197,7 @@ SineCosine Within(double s, double c, double reach) {
 }
 
 SineCosine SinCosWithin(double angle, double reach) {
-  double s, c;
-  ::sincos(angle, &s, &c);
+  const auto [s, c] = DoubleSinCosOf(angle);
   return Within(s, c, reach);
 }
 
@@ -237,8 +236,7 @@ HalfSine HalfSineOf(SplitAngle x) {
     const double half = h + (l + h * h2 * (-1.0 / 6 + h2 / 120));
     return {half, Rounding(half) + kSmallSeriesError * std::fabs(half)};
   }
-  double s, c;
-  ::sincos(h, &s, &c);
+  const auto [s, c] = DoubleSinCosOf(h);
   const double half = s + c * l;  // to first order in lo
   return {half, kLibm * std::fabs(s) + (kLibm + kHalfUlp) * std::fabs(c * l) + l * l / 2 +
                     Rounding(half)};
@@ -285,7 +283,7 @@ std::optional<Bounded> Quadrant(Bounded y, Bounded x, bool yNonNegative = false,
   const double q = num.v / den.v;
   // The arctangent's slope is at most 1.
   const double qError = OverShrunk(num.e + q * den.e, den.v, den.e) + Rounding(q);
-  const double t = std::atan(q);
+  const double t = DoubleArctangent(q);
   double r = *steep ? SinglePi / 2 - t : t;
   double e = qError + kLibm * t + (*steep ? Rounding(r) : 0);
   if (!xNonNegative && x.v < 0) {
@@ -305,7 +303,7 @@ std::optional<Bounded> Quadrant(Bounded y, Bounded x, bool yNonNegative = false,
 // to under 4 roundings of the sum of the terms' magnitudes: half of one for
 // each product and each constant, for the sum and for the last product, 1.75
 // for 1 / r. Where x has no settled sign, and so the branch is not known,
-// the library's sincos serves.
+// DoubleSinCosOf serves.
 struct Gap {
   double sin, cos;
 };
@@ -541,8 +539,8 @@ Bounded InclinationSine(const Geocentric& lower, const Geocentric& upper, Bounde
 std::optional<float> RawArc(float beta1, float beta2, Bounded E) {
   const Bounded span = Exact(beta2) - Exact(beta1);
   const Bounded t1 = span * (Exact(1) - E * Exact(0.25));
-  const double w2 = std::sin(2 * static_cast<double>(beta2));
-  const double w1 = std::sin(2 * static_cast<double>(beta1));
+  const double w2 = DoubleSineOf(2 * static_cast<double>(beta2));
+  const double w1 = DoubleSineOf(2 * static_cast<double>(beta1));
   const Bounded wave = Bounded{w2, kLibm * std::fabs(w2)} - Bounded{w1, kLibm * std::fabs(w1)};
   const Bounded t2 = wave * (E * Exact(0.125));
   Bounded D = (t1 - t2) * Exact(kEquatorialRadius);
@@ -563,8 +561,7 @@ std::optional<float> ArcLength(const Geocentric& lower, const Geocentric& upper,
   // that sum rounded to double.
   const double along = *u1 + sigma.v;
   const double alongError = std::fabs(SumError(*u1, sigma.v, along)) + sigma.e;
-  double sinAlong, cosAlong;
-  ::sincos(along, &sinAlong, &cosAlong);
+  const auto [sinAlong, cosAlong] = DoubleSinCosOf(along);
   const SineCosine second = Within(sinAlong, cosAlong, alongError);
   const Bounded s2 = Held(second.sin, std::fabs(second.sin.v) + std::fabs(along * second.cos.v));
 
@@ -579,7 +576,7 @@ std::optional<float> ArcLength(const Geocentric& lower, const Geocentric& upper,
   const auto I = OneFloat(*inclination);
   if (!I) return std::nullopt;
 
-  const double sinIv = std::sin(static_cast<double>(*I));
+  const double sinIv = DoubleSineOf(static_cast<double>(*I));
   const Bounded sinI{sinIv, kLibm * std::fabs(sinIv)};
   const Bounded E0 = sinI * sinI * Exact(kOneLessQ);
   const Bounded E = Held(E0, std::fabs(E0.v));
@@ -637,7 +634,10 @@ bool SameBits(const EllipsePath& a, const EllipsePath& b) {
 template <bool kWithBearing>
 [[gnu::flatten]] std::optional<EllipsePath> FastEllipse(double lat1, double lon1, double lat2,
                                                         double lon2) {
-  if (!std::isfinite(lat1) || !std::isfinite(lon1) || !std::isfinite(lat2) || !std::isfinite(lon2))
+  // Every angle below then stays within the sine's reach of 16: the
+  // longitude gap within 8, the node and the arc within 2 pi.
+  if (!(std::fabs(lat1) <= kWidestInput && std::fabs(lon1) <= kWidestInput &&
+        std::fabs(lat2) <= kWidestInput && std::fabs(lon2) <= kWidestInput))
     return std::nullopt;
   // Equal and opposite latitudes give equal and opposite geocentric ones in
   // both evaluations, which the bounds alone would not show.

@@ -53,17 +53,22 @@ EllipsePath ExtendedGreatEllipsePath(double lat1, double lon1, double lat2, doub
 PathStart ExtendedBeginPathResult(const Position& home);
 PathResult ExtendedFinishPathResult(const PathStart& home, const Position& dx);
 
-// The faster evaluation's bounds rest on glibc's double sine, cosine and
-// arctangent and on an 80-bit long double in the reference; elsewhere only
-// the reference runs. mingw-w64's double sine and cosine round the
-// processor's sine instruction, many ulps out near multiples of pi, and its
-// arctangent is the system DLL's, whatever Windows version holds it, so no
-// bound is proved there.
-#if defined(__GLIBC__) && defined(__x86_64__)
+// The sine and cosine, and the arctangent of 0 <= q <= 1, in double precision
+// from basic operations alone (double_maths.cpp), each within 0.88 ulp of
+// the exact value on every system; for |x| > 16, or q outside [0, 1], NaN.
+struct DoubleSinCos {
+  double sin, cos;
+};
+DoubleSinCos DoubleSinCosOf(double x);
+// The sine alone, the same bits as DoubleSinCosOf's.
+double DoubleSineOf(double x);
+double DoubleArctangent(double q);
+
+// The faster evaluation's bounds rest on the sine, cosine and arctangent
+// above and on an 80-bit long double in the reference, whose sine is the
+// program's own and whose arctangent (glibc's atanl, or the processor's
+// arctangent instruction under mingw-w64) is within 2 ulps.
 inline constexpr bool FastPathProven = std::numeric_limits<long double>::digits == 64;
-#else
-inline constexpr bool FastPathProven = false;
-#endif
 
 // The faster evaluation: the reference's results exactly, or nothing.
 std::optional<EllipsePath> FastGreatEllipsePath(double lat1, double lon1, double lat2, double lon2);

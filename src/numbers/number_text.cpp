@@ -56,17 +56,43 @@ Decimal RoundHalfUp(const Decimal& exact, int kept) {
   return rounded;
 }
 
+// A whole number of sixteenths n/16 below 2^32 is n x 625 / 10^4 exactly:
+// its decimal expansion has at most 14 significant digits and comes from
+// the integer alone. Every position and every part of a degree-minute-second
+// text is such a value. Gives the expansion's significant digits, trailing
+// zeros dropped, with magnitude = digits x 10^exponent; or nothing where the
+// value is no such number or has more than `precision` digits to round.
+constexpr double SixteenthsLimit = 0x1p36;  // 2^32 in sixteenths
+
+bool SixteenthsDigits(double magnitude, int precision, std::string& digits, int& exponent) {
+  const double sixteenths = magnitude * 16;  // exact: a power of two
+  if (!(sixteenths < SixteenthsLimit) || std::floor(sixteenths) != sixteenths) return false;
+  std::uint64_t scaled = static_cast<std::uint64_t>(sixteenths) * 625;  // below 2^46
+  exponent = -4;
+  while (scaled % 10 == 0) {
+    scaled /= 10;
+    ++exponent;
+  }
+  char chars[20];
+  char* end = std::to_chars(chars, chars + sizeof chars, scaled).ptr;
+  if (end - chars > precision) return false;
+  digits.assign(chars, static_cast<std::size_t>(end - chars));
+  return true;
+}
+
 // Rounds |value| to `precision` significant digits and writes it with a sign
 // position and one blank after the digits; too many digits take the exponent
-// form.
-std::string FormatPlain(double value, int precision, char exponentLetter) {
+// form. With `shortRoute` a whole number of sixteenths takes its digits from
+// the integer, otherwise every value comes through its exact expansion.
+std::string FormatPlain(double value, int precision, char exponentLetter, bool shortRoute) {
   std::string text = std::signbit(value) && value != 0 ? "-" : " ";
   // No entry or computation gives these; they still print as words.
   if (std::isnan(value)) return " NAN ";
   if (std::isinf(value)) return text.append("INF ");
   std::string digits = "0";
   int exponent = 0;  // magnitude = digits x 10^exponent
-  if (value != 0) {
+  if (value != 0 &&
+      !(shortRoute && SixteenthsDigits(std::fabs(value), precision, digits, exponent))) {
     Decimal kept = RoundHalfUp(ExactDecimal(std::fabs(value)), precision);
     digits = kept.digits.substr(0, static_cast<std::size_t>(precision));
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
@@ -162,10 +188,17 @@ std::string Masked(float value, int digitPositions, bool shortRoute) {
 }  // namespace
 
 std::string PlainNumberText(float value) {
-  return FormatPlain(value, 7, 'E');
+  return FormatPlain(value, 7, 'E', true);
 }
 std::string PlainNumberText(double value) {
-  return FormatPlain(value, 16, 'D');
+  return FormatPlain(value, 16, 'D', true);
+}
+
+std::string PlainNumberTextByExpansion(float value) {
+  return FormatPlain(value, 7, 'E', false);
+}
+std::string PlainNumberTextByExpansion(double value) {
+  return FormatPlain(value, 16, 'D', false);
 }
 
 std::string MaskedNumber(float value, int digitPositions) {

@@ -20,6 +20,12 @@ enum class Arithmetic { Shortcuts, Reference };
 // single (7) or double (16) precision, and one blank after them.
 std::string PlainNumberText(float value);
 std::string PlainNumberText(double value);
+// The same through the value's exact decimal expansion alone, the general
+// routine; PlainNumberText writes a whole number of sixteenths (every
+// position and degree-minute-second part) from the integer instead, and the
+// two are held against each other.
+std::string PlainNumberTextByExpansion(float value);
+std::string PlainNumberTextByExpansion(double value);
 
 // A value through a mask such as "#####.#": `digitPositions` places before
 // the point, one after it, rounded half up and right-aligned. A value too

@@ -107,11 +107,15 @@ std::string DecimalDegrees(ArcSeconds arcSeconds) {
   return text;
 }
 
-// "51 30 0 N": the parts as the screens print them, then the letter.
-std::string DmsText(const DmsParts& parts) {
+// "51 30 0 N": the parts as the screens print them, then the letter. Each
+// part is a whole number of sixteenths of a second, written from the integer
+// unless the general routine is asked for.
+std::string DmsText(const DmsParts& parts, Arithmetic arithmetic) {
   std::string text;
   for (double part : {parts.degrees, parts.minutes, parts.seconds})
-    text.append(WithoutBlanks(PlainNumberText(part))).append(1, ' ');
+    text.append(WithoutBlanks(arithmetic == Arithmetic::Reference ? PlainNumberTextByExpansion(part)
+                                                                  : PlainNumberText(part)))
+        .append(1, ' ');
   return text += parts.hemisphere;
 }
 
@@ -145,8 +149,8 @@ void AnswerPosition(QueryContext& context, Words& words, std::string& line) {
   const Station centre = LocatorToPosition(locator);
   const std::string lat = DecimalDegrees(centre.position.lat);
   const std::string lon = DecimalDegrees(centre.position.lon);
-  const std::string latDms = DmsText(centre.lat);
-  const std::string lonDms = DmsText(centre.lon);
+  const std::string latDms = DmsText(centre.lat, options.arithmetic);
+  const std::string lonDms = DmsText(centre.lon, options.arithmetic);
   if (options.format == Format::Text) {
     line.append(lat).append(" ").append(lon).append("  ").append(latDms).append("  ").append(
         lonDms);

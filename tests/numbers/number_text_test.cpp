@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,46 @@ TEST(MaskedNumberShortRoute, AgreesAtTheEdges) {
                          -0x1p24f,  40074.2f,    359.0f};
   for (float value : edges)
     for (int positions : {3, 5}) ExpectAgreementAround(value, positions);
+}
+
+// Whole numbers of sixteenths take their digits from the integer; the text
+// must be the expansion's in both precisions, the sign position, the point,
+// the exponent form and the rounding of a float's eighth digit included.
+void ExpectPlainRoutesAgree(double value) {
+  ASSERT_EQ(PlainNumberText(value), PlainNumberTextByExpansion(value)) << std::hexfloat << value;
+  const auto single = static_cast<float>(value);
+  ASSERT_EQ(PlainNumberText(single), PlainNumberTextByExpansion(single)) << std::hexfloat << single;
+}
+
+TEST(PlainNumberTextSixteenths, AgreesWithTheExpansionAtTheEdges) {
+  const double edges[] = {
+      0.0,        -0.0,          0.0625,          -0.0625,    0.5,        59.9375,
+      59.0,       60.0,          89.9375,         179.9375,   180.0,      3599.9375,
+      648000.0,   -648000.0,     1234.5625,       99999.9375, 1000000.0,  9999999.0,
+      10000000.0, 12345678.0625, 0x1p32 - 0.0625, 0x1p32,     0x1p32 + 1, 1e15,
+      1e16 + 16,  1e17,          0.0625 / 1024,   59.99,      0.1,        0x1p-30,
+  };
+  for (double edge : edges)
+    for (double value : {edge, std::nextafter(edge, 0.0), std::nextafter(edge, 1e300)})
+      ExpectPlainRoutesAgree(value);
+  EXPECT_EQ(PlainNumberText(59.9375), " 59.9375 ");
+  EXPECT_EQ(PlainNumberText(0.0625), " .0625 ");
+  EXPECT_EQ(PlainNumberText(1234.5625f), " 1234.563 ");
+  EXPECT_EQ(PlainNumberText(-3599.9375), "-3599.9375 ");
+}
+
+// Every part a degree-minute-second text can take, and a seeded sweep of
+// sixteenths across the whole range of the short route and past it.
+TEST(PlainNumberTextSixteenths, AgreesWithTheExpansionOverTheParts) {
+  for (int sixteenths = 0; sixteenths < 60 * 16; ++sixteenths)
+    ExpectPlainRoutesAgree(sixteenths / 16.0);
+  for (int whole = 0; whole <= 180; ++whole) ExpectPlainRoutesAgree(whole);
+  std::mt19937_64 random(24);
+  for (int i = 0; i < 50000; ++i) {
+    const int bits = static_cast<int>(random() % 44);  // up to 2^43 sixteenths
+    const auto sixteenths = static_cast<double>(random() >> (64 - bits - 1));
+    ExpectPlainRoutesAgree((i % 2 ? -1 : 1) * sixteenths / 16);
+  }
 }
 
 TEST(AppendMaskedNumber, NonNumbersAreAppendedAsTheMaskShowsThem) {
