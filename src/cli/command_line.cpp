@@ -19,7 +19,8 @@ Usage:
   qthgrids locator LAT LON [--length 4|6|8|10]
   qthgrids position LOCATOR
   qthgrids path [FROM] TO [--units km|mi|nmi]
-  qthgrids adif [FILE|-] [--from STATION] [--overwrite] [-o OUTPUT]
+  qthgrids adif [FILE|-] [--from STATION] [--overwrite] [--fill-grids]
+                [--keep-placeholders] [--units km|mi|nmi] [-o OUTPUT]
   qthgrids --help | --version
 
 Commands:
@@ -40,15 +41,30 @@ Commands:
              that lacks one, and a summary on standard error. A record's
              path runs from MY_GRIDSQUARE, else MY_LAT/MY_LON, else --from,
              else the stored home station; to GRIDSQUARE, else LAT/LON. A
-             record that cannot be computed is passed on unchanged.
+             station on a grid line or corner is the point its VUCC_GRIDS
+             (MY_VUCC_GRIDS) share, where they are finer than the grid; a
+             LAT/LON inside the grid is used, one outside it is counted and
+             the grid used. A record that cannot be computed is passed on
+             unchanged, an empty DISTANCE filled. The summary counts why
+             records got none, with their numbers, and gives the ODX
+             overall and on each band, in --units (DISTANCE stays in km).
                --from STATION     the home station of records that name none
                --overwrite        replace the DISTANCE a record already has
+               --fill-grids       add GRIDSQUARE (and MY_GRIDSQUARE) where a
+                                  side has only a position, or --from or the
+                                  stored home station
+               --keep-placeholders
+                                  take what logs write for no place as
+                                  places: the grids JJ00, JJ00AA, AA00,
+                                  AA00AA, RR73, LAT/LON of 0 0 (RRR and 73
+                                  are then bad grids)
                -o OUTPUT          write to OUTPUT, which is replaced only
                                   once the whole log is written; never the
                                   input itself
                --format=tsv|json  a line a contact instead of the log: call,
                                   date, time, band, mode, the locators, the
-                                  paths and bearings (in --units)
+                                  paths and bearings (in --units); with
+                                  json the summary too is one JSON object
 
 Units:
   --units=km      kilometres, as the full screen shows them (the default)
@@ -202,6 +218,12 @@ Invocation ReadInvocation(int argc, const char* const* argv) {
     } else if (word == "--overwrite") {
       invocation.adifOptions.overwrite = true;
       adifOnly = "--overwrite";
+    } else if (word == "--keep-placeholders") {
+      invocation.adifOptions.keepPlaceholders = true;
+      adifOnly = "--keep-placeholders";
+    } else if (word == "--fill-grids") {
+      invocation.adifOptions.fillGrids = true;
+      adifOnly = "--fill-grids";
     } else if (IsOption(word)) {
       FailUsage(Quoted(word) + ": no such option (see qthgrids --help)");
     } else if (!invocation.commandGiven) {
@@ -216,8 +238,8 @@ Invocation ReadInvocation(int argc, const char* const* argv) {
   const Options& options = invocation.options;
   if (lengthGiven && (invocation.adif || options.command != Command::Locator))
     FailUsage("--length belongs to the locator command");
-  if (unitGiven && invocation.adif && options.format == Format::Text)
-    FailUsage("--units belongs to adif's table (--format=tsv or json): DISTANCE is in km");
+  if (invocation.adifOptions.fillGrids && options.format != Format::Text)
+    FailUsage("--fill-grids writes into the log, not into its table (--format)");
   if (unitGiven && !invocation.adif && options.command != Command::Path)
     FailUsage("--units belongs to the path and adif commands");
   if (!adifOnly.empty() && !invocation.adif)
