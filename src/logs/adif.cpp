@@ -413,16 +413,8 @@ void ProcessRecord(const LogSettings& settings, QueryContext& context, AdifChunk
     ++tally.computed;
     const AdifTally::Odx contact{part.number, std::string(fields.Data(Call)), km, longPath};
     tally.odx.Offer(contact, 0);
-    std::string band = BandOf(fields);
-    if (!band.empty()) {
-      auto known = std::find_if(tally.bands.begin(), tally.bands.end(),
-                                [&](const auto& entry) { return entry.first == band; });
-      if (known == tally.bands.end()) {
-        tally.bands.emplace_back(std::move(band), contact);
-      } else {
-        known->second.Offer(contact, 0);
-      }
-    }
+    const std::string band = BandOf(fields);
+    if (!band.empty()) tally.OfferOnBand(band, contact, 0);
   }
   if (settings.table) return AppendTableLine(settings, fields, from, to, path, chunk.output);
   std::vector<NewField> added;
@@ -564,7 +556,7 @@ void WriteSummary(std::ostream& err, const AdifTally& tally, const LogSettings& 
                          Unless(tally.myGridsAdded,
                                 std::to_string(tally.myGridsAdded) + " MY_GRIDSQUARE")}) +
                      (tally.gridsAdded + tally.myGridsAdded == 1 ? " field" : " fields") +
-                     " added from the positions");
+                     " added (--fill-grids)");
   long left = 0;
   for (const AdifTally::Records& records : tally.left) left += records.count;
   const auto reason = [&](AdifTally::Reason which, std::string what, std::string after = {}) {
@@ -627,8 +619,11 @@ void WriteJsonSummary(std::ostream& err, const AdifTally& tally, const LogSettin
     AppendJsonRecords(tally.left[i], line);
   }
   line.append("}, \"no_home_reason\": ");
-  AppendTableText(Format::Json, tally.left[AdifTally::NoHome].count > 0 ? home.Failure() : "",
-                  line);
+  if (tally.left[AdifTally::NoHome].count > 0) {
+    AppendTableText(Format::Json, home.Failure(), line);
+  } else {
+    line.append("null");
+  }
   line.append(", \"bad_fields\": ");
   AppendJsonRecords(tally.refused, line);
   line.append(", \"contradictions\": ");
@@ -839,6 +834,16 @@ void AdifTally::Odx::Offer(const Odx& contact, long recordsBefore) {
   record += recordsBefore;
 }
 
+void AdifTally::OfferOnBand(std::string_view band, const Odx& contact, long recordsBefore) {
+  auto known = std::find_if(bands.begin(), bands.end(),
+                            [&](const auto& entry) { return entry.first == band; });
+  if (known == bands.end()) {
+    bands.emplace_back(std::string(band), Odx{});
+    known = bands.end() - 1;
+  }
+  known->second.Offer(contact, recordsBefore);
+}
+
 void AdifTally::Add(const AdifTally& later, long recordsBefore) {
   read += later.read;
   computed += later.computed;
@@ -851,15 +856,7 @@ void AdifTally::Add(const AdifTally& later, long recordsBefore) {
   refused.Add(later.refused, recordsBefore);
   contradictions.Add(later.contradictions, recordsBefore);
   odx.Offer(later.odx, recordsBefore);
-  for (const auto& [band, contact] : later.bands) {
-    auto known = std::find_if(bands.begin(), bands.end(),
-                              [&](const auto& entry) { return entry.first == band; });
-    if (known == bands.end()) {
-      bands.emplace_back(band, AdifTally::Odx{});
-      known = bands.end() - 1;
-    }
-    known->second.Offer(contact, recordsBefore);
-  }
+  for (const auto& band : later.bands) OfferOnBand(band.first, band.second, recordsBefore);
 }
 
 int RunAdif(const Options& options, const AdifOptions& adif, int jobs, std::istream& in,

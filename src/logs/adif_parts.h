@@ -70,6 +70,7 @@ struct AdifTally {
   Records contradictions;  // a position outside the record's own grid
   Odx odx;
   std::vector<std::pair<std::string, Odx>> bands;  // by BAND, or the band of FREQ
+  void OfferOnBand(std::string_view band, const Odx& contact, long recordsBefore);
   // Record numbers in `later` count from recordsBefore + 1 here.
   void Add(const AdifTally& later, long recordsBefore);
 };

@@ -49,7 +49,7 @@ bool GridBox::Holds(const Position& position) const {
   // date line holds both its sides.
   ArcSeconds east = std::fmod(position.lon - southWest.lon, WholeTurn);
   if (east < 0) east += WholeTurn;
-  return east <= lonSize || (lonSize >= WholeTurn);
+  return east <= lonSize;
 }
 
 GridBox LocatorBox(std::string_view locator) {
