@@ -395,6 +395,8 @@ void ProcessRecord(const LogSettings& settings, QueryContext& context, AdifChunk
     fromFields = from.place.has_value();
     if (!from.place) from.place = settings.from;
     if (!from.place) from.place = settings.home.Get();
+    if (!fromFields && from.place && from.lack == AdifTally::Placeholder)
+      tally.homePlaceholders.Note(part.number);
   }
   for (const RecordStation* station : {&to, static_cast<const RecordStation*>(&from)})
     if (station->refused) tally.refused.Note(part.number);
@@ -579,6 +581,10 @@ void WriteSummary(std::ostream& err, const AdifTally& tally, const LogSettings& 
     WriteMessage(
         err, Counted(tally.refused.count, "bad locator or position", "bad locators or positions") +
                  " taken as absent (" + RecordsText(tally.refused) + ")");
+  if (tally.homePlaceholders.count > 0)
+    WriteMessage(err, Counted(tally.homePlaceholders.count, "record", "records") +
+                          " with a placeholder for its own place, the home station taken (" +
+                          RecordsText(tally.homePlaceholders) + ")");
   if (tally.contradictions.count > 0)
     WriteMessage(err, Counted(tally.contradictions.count, "record", "records") +
                           " with a position outside its grid, the grid taken (" +
@@ -626,6 +632,8 @@ void WriteJsonSummary(std::ostream& err, const AdifTally& tally, const LogSettin
   }
   line.append(", \"bad_fields\": ");
   AppendJsonRecords(tally.refused, line);
+  line.append(", \"home_placeholders\": ");
+  AppendJsonRecords(tally.homePlaceholders, line);
   line.append(", \"contradictions\": ");
   AppendJsonRecords(tally.contradictions, line);
   line.append(", \"odx\": ");
@@ -854,6 +862,7 @@ void AdifTally::Add(const AdifTally& later, long recordsBefore) {
   myGridsAdded += later.myGridsAdded;
   for (std::size_t i = 0; i < left.size(); ++i) left[i].Add(later.left[i], recordsBefore);
   refused.Add(later.refused, recordsBefore);
+  homePlaceholders.Add(later.homePlaceholders, recordsBefore);
   contradictions.Add(later.contradictions, recordsBefore);
   odx.Offer(later.odx, recordsBefore);
   for (const auto& band : later.bands) OfferOnBand(band.first, band.second, recordsBefore);

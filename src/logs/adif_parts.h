@@ -66,8 +66,9 @@ struct AdifTally {
   long read = 0, computed = 0, added = 0, replaced = 0, kept = 0;
   long gridsAdded = 0, myGridsAdded = 0;
   std::array<Records, ReasonCount> left;
-  Records refused;         // locators and positions that were none, whatever followed
-  Records contradictions;  // a position outside the record's own grid
+  Records refused;           // locators and positions that were none, whatever followed
+  Records contradictions;    // a position outside the record's own grid
+  Records homePlaceholders;  // MY_ placeholders, --from or the home station taken
   Odx odx;
   std::vector<std::pair<std::string, Odx>> bands;  // by BAND, or the band of FREQ
   void OfferOnBand(std::string_view band, const Odx& contact, long recordsBefore);

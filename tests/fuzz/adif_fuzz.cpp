@@ -229,11 +229,13 @@ long Added(std::string_view err) {
   return many >= 0 ? many : one >= 0 ? one : 0;
 }
 
-// A broken log is named by the byte where it breaks, or as no log at all.
+// A broken log is named by the byte where it breaks, as no log at all, or
+// as a log of another format.
 void CheckFailure(const Outcome& run, std::size_t size) {
   const long at = NumberAfter(run.err, " at byte ");
   Require((at >= 0 && static_cast<std::size_t>(at) < size) ||
-          run.err.find("no <EOH> or <EOR> in it: this is no ADIF log") != std::string::npos);
+          run.err.find("no <EOH> or <EOR> in it: this is no ADIF log") != std::string::npos ||
+          run.err.find(": export the log as ADI\n") != std::string::npos);
 }
 
 // A locator the program writes into GRIDSQUARE: 4 or 6 characters.

@@ -70,7 +70,8 @@ TEST(RealLogs, PlaceholdersAreNoPlace) {
   };
   ExpectPlaces({}, cases,
                "9 left without a path: 9 with a placeholder for no place (records 1, 2, 3, 4, 5, "
-               "...; --keep-placeholders takes them as places)\n");
+               "...; --keep-placeholders takes them as places)\nqthgrids: 2 records with a "
+               "placeholder for its own place, the home station taken (records 12 and 13)\n");
   // Kept, they are the places they name; RRR and 73 name none.
   const std::vector<PlaceCase> kept = {
       {"<GRIDSQUARE:4>JJ00", "JO01\tJJ00"},
@@ -186,7 +187,8 @@ TEST(RealLogs, SummaryInUnitsAndOnEachBand) {
             "\"records\": []}, \"placeholder\": {\"count\": 0, \"records\": []}, \"too_coarse\": "
             "{\"count\": 1, \"records\": [6]}, \"bad_locator\": {\"count\": 0, \"records\": []}, "
             "\"no_home\": {\"count\": 0, \"records\": []}}, \"no_home_reason\": null, "
-            "\"bad_fields\": {\"count\": 0, \"records\": []}, \"contradictions\": {\"count\": 0, "
+            "\"bad_fields\": {\"count\": 0, \"records\": []}, \"home_placeholders\": {\"count\": "
+            "0, \"records\": []}, \"contradictions\": {\"count\": 0, "
             "\"records\": []}, \"odx\": {\"call\": \"K2\", \"distance_nmi\": 12543.1, "
             "\"long_path\": true, \"record\": 2}, \"odx_by_band\": {\"20m\": {\"call\": \"K2\", "
             "\"distance_nmi\": 12543.1, \"long_path\": true, \"record\": 2}, \"6m\": {\"call\": "
