@@ -42,7 +42,7 @@ Commands:
              path runs from MY_GRIDSQUARE, else MY_LAT/MY_LON, else --from,
              else the stored home station; to GRIDSQUARE, else LAT/LON. A
              station on a grid line or corner is the point its VUCC_GRIDS
-             (MY_VUCC_GRIDS) share, where they are finer than the grid; a
+             (MY_VUCC_GRIDS) share, unless its grid is finer; a
              LAT/LON inside the grid is used, one outside it is counted and
              the grid used. A record that cannot be computed is passed on
              unchanged, an empty DISTANCE filled. The summary counts why
@@ -50,14 +50,16 @@ Commands:
              overall and on each band, in --units (DISTANCE stays in km).
                --from STATION     the home station of records that name none
                --overwrite        replace the DISTANCE a record already has
-               --fill-grids       add GRIDSQUARE (and MY_GRIDSQUARE) where a
-                                  side has only a position, or --from or the
-                                  stored home station
+               --fill-grids       add GRIDSQUARE where a record has only
+                                  LAT/LON, and MY_GRIDSQUARE where the home
+                                  side came from MY_LAT/MY_LON, --from or
+                                  the stored home station
                --keep-placeholders
-                                  take what logs write for no place as
-                                  places: the grids JJ00, JJ00AA, AA00,
-                                  AA00AA, RR73, LAT/LON of 0 0 (RRR and 73
-                                  are then bad grids)
+                                  take what logs write for no place, which
+                                  gives no distance, as places: the grids
+                                  JJ00, JJ00AA, AA00, AA00AA, RR73, and
+                                  LAT/LON of 0 0 (RRR and 73 are then bad
+                                  grids)
                -o OUTPUT          write to OUTPUT, which is replaced only
                                   once the whole log is written; never the
                                   input itself
