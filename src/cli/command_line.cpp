@@ -20,7 +20,8 @@ Usage:
   qthgrids locator LAT LON [--length 4|6|8|10]
   qthgrids position LOCATOR
   qthgrids path [FROM] TO [--units km|mi|nmi]
-  qthgrids adif [FILE|-] [--from STATION] [--overwrite] [-o OUTPUT]
+  qthgrids adif [FILE|-] [--from STATION] [--overwrite] [--fill-grids]
+                [--keep-placeholders] [--units km|mi|nmi] [-o OUTPUT]
   qthgrids turn [FROM] TO [--long-path] [--rotator HOST[:PORT]]
                 [--range=MIN:MAX] [--wait [--timeout SECONDS]]
   qthgrids --rotator HOST[:PORT] [--range=MIN:MAX]
@@ -47,9 +48,25 @@ Commands:
              that lacks one, and a summary on standard error. A record's
              path runs from MY_GRIDSQUARE, else MY_LAT/MY_LON, else --from,
              else the stored home station; to GRIDSQUARE, else LAT/LON. A
-             record that cannot be computed is passed on unchanged.
+             station on a grid line or corner is the point its VUCC_GRIDS
+             (MY_VUCC_GRIDS) share, unless its grid is finer; a
+             LAT/LON inside the grid is used, one outside it is counted and
+             the grid used. A record that cannot be computed is passed on
+             unchanged, an empty DISTANCE filled. The summary counts why
+             records got none, with their numbers, and gives the ODX
+             overall and on each band, in --units (DISTANCE stays in km).
                --from STATION     the home station of records that name none
                --overwrite        replace the DISTANCE a record already has
+               --fill-grids       add GRIDSQUARE where a record has only
+                                  LAT/LON, and MY_GRIDSQUARE where the home
+                                  side came from MY_LAT/MY_LON, --from or
+                                  the stored home station
+               --keep-placeholders
+                                  take what logs write for no place, which
+                                  gives no distance, as places: the grids
+                                  JJ00, JJ00AA, AA00, AA00AA, RR73, and
+                                  LAT/LON of 0 0 (RRR and 73 are then bad
+                                  grids)
                -o OUTPUT          write to OUTPUT (- standard output), which
                                   is replaced only once the whole log is
                                   written (a pipe or a device is written
@@ -57,7 +74,8 @@ Commands:
                                   home station file or a read-only file
                --format=tsv|json  a line a contact instead of the log: call,
                                   date, time, band, mode, the locators, the
-                                  paths and bearings (in --units)
+                                  paths and bearings (in --units); with
+                                  json the summary too is one JSON object
 
   turn       turns the antenna to the bearing path gives, in whole degrees,
              through Hamlib's rotctld, and says so on standard output:
@@ -261,6 +279,12 @@ Invocation ReadInvocation(int argc, const char* const* argv) {
     } else if (OptionIs(word, "--timeout")) {
       turn.timeout = OptionValue("--timeout", word, argc, argv, i);
       turnOnly = "--timeout";
+    } else if (word == "--keep-placeholders") {
+      invocation.adifOptions.keepPlaceholders = true;
+      adifOnly = "--keep-placeholders";
+    } else if (word == "--fill-grids") {
+      invocation.adifOptions.fillGrids = true;
+      adifOnly = "--fill-grids";
     } else if (IsOption(word)) {
       FailUsage(Quoted(word) + ": no such option (see qthgrids --help)");
     } else if (!invocation.commandGiven) {
@@ -280,8 +304,8 @@ Invocation ReadInvocation(int argc, const char* const* argv) {
   if (!turnOnly.empty()) FailUsage(std::string(turnOnly) + " belongs to the turn command");
   if (lengthGiven && (invocation.adif || options.command != Command::Locator))
     FailUsage("--length belongs to the locator command");
-  if (unitGiven && invocation.adif && options.format == Format::Text)
-    FailUsage("--units belongs to adif's table (--format=tsv or json): DISTANCE is in km");
+  if (invocation.adifOptions.fillGrids && options.format != Format::Text)
+    FailUsage("--fill-grids writes into the log, not into its table (--format)");
   if (unitGiven && !invocation.adif && options.command != Command::Path)
     FailUsage("--units belongs to the path and adif commands");
   if (!adifOnly.empty() && !invocation.adif)

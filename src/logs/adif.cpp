@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -35,13 +36,17 @@ enum FieldName {
   MyLon,
   AntPath,
   Distance,
+  VuccGrids,
+  MyVuccGrids,
+  Freq,
   FieldNameCount
 };
 constexpr std::array<std::string_view, FieldNameCount> FieldNames = {
-    "CALL",   "QSO_DATE",      "TIME_ON",           "BAND",
-    "MODE",   "GRIDSQUARE",    "GRIDSQUARE_EXT",    "LAT",
-    "LON",    "MY_GRIDSQUARE", "MY_GRIDSQUARE_EXT", "MY_LAT",
-    "MY_LON", "ANT_PATH",      "DISTANCE"};
+    "CALL",          "QSO_DATE",      "TIME_ON",           "BAND",
+    "MODE",          "GRIDSQUARE",    "GRIDSQUARE_EXT",    "LAT",
+    "LON",           "MY_GRIDSQUARE", "MY_GRIDSQUARE_EXT", "MY_LAT",
+    "MY_LON",        "ANT_PATH",      "DISTANCE",          "VUCC_GRIDS",
+    "MY_VUCC_GRIDS", "FREQ"};
 
 // The fields of a contact in the table, before its path's.
 constexpr std::array<std::string_view, 7> RecordKeys = {"call", "qso_date",     "time_on",   "band",
@@ -61,7 +66,7 @@ std::string_view Trimmed(std::string_view text) {
 // it reads for all.
 struct LogSettings {
   const Options& options;
-  bool table, overwrite;
+  bool table, overwrite, keepPlaceholders, fillGrids;
   std::optional<PathEnd> from;
   HomeStationOnce& home;
 };
@@ -94,41 +99,119 @@ class RecordFields {
 // or the other one, or why the record gives none.
 struct RecordStation {
   std::optional<PathEnd> place;
-  bool refused = false;  // a locator or position was given but was none
+  AdifTally::Reason lack = AdifTally::NoLocator;  // why there is no place
+  bool refused = false;                           // a locator or position was given but was none
+  bool contradiction = false;                     // a position outside the record's grid
+  bool fromPosition = false;                      // the place is its LAT and LON
+  // The reason that tells most of what the record held.
+  void Lacks(AdifTally::Reason reason) { lack = std::max(lack, reason); }
+};
+
+// What loggers write for "no place": the grid's first corner, the point of
+// 0 degrees north and east, and the FT8 sign-off standing as a grid.
+bool IsPlaceholderGrid(std::string_view grid) {
+  for (std::string_view placeholder : {"JJ00", "JJ00AA", "AA00", "AA00AA", "RR73", "RRR", "73"})
+    if (AdifNameIs(grid, placeholder)) return true;
+  return false;
+}
+
+// A place taken from the record's grid fields, and the cell it names.
+struct GridPlace {
+  PathEnd end;
+  GridBox box;
+  int length;
 };
 
 // A locator of 4, 6, 8 or 10 characters; an 8-character one may go on in
 // its extension (which may hold four characters, of which the program's
 // finest cells take two).
-void ReadGrid(std::string_view grid, std::string_view extension, RecordStation& station) {
-  if (station.place || grid.empty()) return;
+std::optional<GridPlace> ReadGrid(const LogSettings& settings, std::string_view grid,
+                                  std::string_view extension, RecordStation& station) {
+  if (grid.empty()) return std::nullopt;
+  if (!settings.keepPlaceholders && IsPlaceholderGrid(grid)) {
+    station.Lacks(AdifTally::Placeholder);
+    return std::nullopt;
+  }
+  if (IsFieldLocator(grid)) {
+    station.Lacks(AdifTally::TooCoarse);
+    return std::nullopt;
+  }
   std::string text(grid);
   if (!extension.empty() && grid.size() == 8) {
     if (extension.size() != 2 && extension.size() != 4) {
       station.refused = true;
-      return;
+      station.Lacks(AdifTally::BadLocator);
+      return std::nullopt;
     }
     text.append(extension.substr(0, 2));
   }
   try {
     std::string locator = ReadLocator(text);
-    station.place = PathEnd{LocatorToPosition(locator).position, std::move(locator)};
+    const Position centre = LocatorToPosition(locator).position;
+    const GridBox box = LocatorBox(locator);
+    const int length = static_cast<int>(locator.size());
+    return GridPlace{PathEnd{centre, std::move(locator)}, box, length};
   } catch (const StationError&) {
     station.refused = true;
+    station.Lacks(AdifTally::BadLocator);
+    return std::nullopt;
   }
 }
 
-void ReadLatLon(std::string_view lat, std::string_view lon, Arithmetic arithmetic,
-                RecordStation& end) {
-  if (end.place || (lat.empty() && lon.empty())) return;
+// The point two or four squares share, for a station on their line or
+// corner.
+std::optional<GridPlace> ReadVucc(std::string_view grids, RecordStation& station) {
+  if (grids.empty()) return std::nullopt;
   try {
-    const WrittenPosition written{ReadAdifCoordinate(lat, Axis::Latitude, arithmetic),
-                                  ReadAdifCoordinate(lon, Axis::Longitude, arithmetic)};
-    const Position position = written.Binary();
-    end.place = PathEnd{position, PositionToLocator(position)};
+    const GridPoint point = SharedGridPoint(grids);
+    return GridPlace{PathEnd{point.position, PositionToLocator(point.position)}, point.box,
+                     point.length};
   } catch (const StationError&) {
-    end.refused = true;
+    station.refused = true;
+    station.Lacks(AdifTally::BadLocator);
+    return std::nullopt;
   }
+}
+
+std::optional<Position> ReadLatLon(const LogSettings& settings, std::string_view lat,
+                                   std::string_view lon, RecordStation& station) {
+  if (lat.empty() && lon.empty()) return std::nullopt;
+  try {
+    const WrittenPosition written{
+        ReadAdifCoordinate(lat, Axis::Latitude, settings.options.arithmetic),
+        ReadAdifCoordinate(lon, Axis::Longitude, settings.options.arithmetic)};
+    if (!settings.keepPlaceholders && written.lat.exact == 0 && written.lon.exact == 0) {
+      station.Lacks(AdifTally::Placeholder);
+      return std::nullopt;
+    }
+    return written.Binary();
+  } catch (const StationError&) {
+    station.refused = true;
+    station.Lacks(AdifTally::BadLocator);
+    return std::nullopt;
+  }
+}
+
+// One side of a contact from its fields: the finer of its grid and its
+// shared grid point, then its position where that lies in the grid (it is
+// finer still) and the grid where it does not (it is what the station
+// sent).
+RecordStation ReadStationFields(const LogSettings& settings, std::string_view grid,
+                                std::string_view extension, std::string_view vucc,
+                                std::string_view lat, std::string_view lon) {
+  RecordStation station;
+  std::optional<GridPlace> square = ReadGrid(settings, grid, extension, station);
+  std::optional<GridPlace> shared = ReadVucc(vucc, station);
+  if (shared && (!square || shared->length >= square->length)) square = std::move(shared);
+  const std::optional<Position> position = ReadLatLon(settings, lat, lon, station);
+  if (position && (!square || square->box.Holds(*position))) {
+    station.place = PathEnd{*position, PositionToLocator(*position)};
+    station.fromPosition = true;
+  } else if (square) {
+    station.contradiction = position.has_value();
+    station.place = std::move(square->end);
+  }
+  return station;
 }
 
 std::string DistanceText(float km, Arithmetic arithmetic) {
@@ -215,22 +298,30 @@ void AppendTableLine(const LogSettings& settings, const RecordFields& fields,
   out += '\n';
 }
 
-// The record with DISTANCE in place: the old value replaced, or a new field
-// put before <EOR> with the blanks or line breaks that stand before it, so
-// that it sits as the record's other fields do.
-void AppendWithDistance(const AdifChunk& chunk, const AdifPart& part, const AdifField* old,
-                        std::string_view value, std::string& out) {
+// A field the program puts into a record.
+struct NewField {
+  std::string_view name;
+  std::string value;
+};
+
+// The record with its changes: the old DISTANCE's value replaced in place,
+// and each new field put before <EOR> with the blanks or line breaks that
+// stand before it, so that it sits as the record's other fields do.
+void AppendChanged(const AdifChunk& chunk, const AdifPart& part, const AdifField* old,
+                   std::string_view oldValue, const std::vector<NewField>& added,
+                   std::string& out) {
   const std::string_view bytes = chunk.bytes;
   const auto copy = [&](std::size_t from, std::size_t to) {
     out.append(bytes.substr(from, to - from));
   };
   if (old != nullptr) {
     copy(part.begin, old->length);
-    out += std::to_string(value.size());
+    out += std::to_string(oldValue.size());
     copy(old->length + old->lengthDigits, old->data);
-    out += value;
-    copy(old->data + old->dataLength, part.end);
-    return;
+    out += oldValue;
+    copy(old->data + old->dataLength, part.endTag);
+  } else {
+    copy(part.begin, part.endTag);
   }
   std::size_t lastData = part.begin;
   if (part.fieldCount > 0) {
@@ -239,10 +330,52 @@ void AppendWithDistance(const AdifChunk& chunk, const AdifPart& part, const Adif
   }
   std::size_t spacing = part.endTag;
   while (spacing > lastData && IsSpace(bytes[spacing - 1])) --spacing;
-  copy(part.begin, part.endTag);
-  out.append("<DISTANCE:").append(std::to_string(value.size())).append(">").append(value);
-  copy(spacing, part.endTag);
+  for (const NewField& field : added) {
+    out.append("<").append(field.name).append(":").append(std::to_string(field.value.size()));
+    out.append(">").append(field.value);
+    copy(spacing, part.endTag);
+  }
   copy(part.endTag, part.end);
+}
+
+// The bands of ADIF by their edges in MHz, from the lowest.
+struct BandEdges {
+  std::string_view name;
+  double low, high;
+};
+constexpr std::array<BandEdges, 33> Bands = {{
+    {"2190m", 0.1357, 0.1378}, {"630m", 0.472, 0.479},  {"560m", 0.501, 0.504},
+    {"160m", 1.8, 2.0},        {"80m", 3.5, 4.0},       {"60m", 5.06, 5.45},
+    {"40m", 7.0, 7.3},         {"30m", 10.1, 10.15},    {"20m", 14.0, 14.35},
+    {"17m", 18.068, 18.168},   {"15m", 21.0, 21.45},    {"12m", 24.89, 24.99},
+    {"10m", 28.0, 29.7},       {"8m", 40, 45},          {"6m", 50, 54},
+    {"5m", 54.000001, 69.9},   {"4m", 70, 71},          {"2m", 144, 148},
+    {"1.25m", 222, 225},       {"70cm", 420, 450},      {"33cm", 902, 928},
+    {"23cm", 1240, 1300},      {"13cm", 2300, 2450},    {"9cm", 3300, 3500},
+    {"6cm", 5650, 5925},       {"3cm", 10000, 10500},   {"1.25cm", 24000, 24250},
+    {"6mm", 47000, 47200},     {"4mm", 75500, 81000},   {"2.5mm", 119980, 123000},
+    {"2mm", 134000, 149000},   {"1mm", 241000, 250000}, {"submm", 300000, 7500000},
+}};
+
+// The record's band in lower case, from BAND or else from FREQ; empty
+// when it gives neither.
+std::string BandOf(const RecordFields& fields) {
+  std::string band(fields.Data(Band));
+  for (char& ch : band) ch = ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+  if (!band.empty()) return band;
+  const std::string_view freq = fields.Data(Freq);
+  double mhz = 0;
+  const auto [end, error] = std::from_chars(freq.data(), freq.data() + freq.size(), mhz);
+  if (error != std::errc() || end != freq.data() + freq.size()) return band;
+  for (const BandEdges& edges : Bands)
+    if (mhz >= edges.low && mhz <= edges.high) return std::string(edges.name);
+  return band;
+}
+
+// The locator written into MY_GRIDSQUARE: six characters, or fewer where
+// the station was given as a coarser locator.
+std::string GridsquareText(std::string_view locator) {
+  return std::string(locator.substr(0, std::min<std::size_t>(locator.size(), 6)));
 }
 
 void ProcessRecord(const LogSettings& settings, QueryContext& context, AdifChunk& chunk,
@@ -251,21 +384,29 @@ void ProcessRecord(const LogSettings& settings, QueryContext& context, AdifChunk
   AdifTally& tally = chunk.tally;
   const RecordFields fields(chunk, part);
   ++tally.read;
-  RecordStation to, from;
-  ReadGrid(fields.Data(Grid), fields.Data(GridExt), to);
-  ReadLatLon(fields.Data(Lat), fields.Data(Lon), arithmetic, to);
+  const RecordStation to =
+      ReadStationFields(settings, fields.Data(Grid), fields.Data(GridExt), fields.Data(VuccGrids),
+                        fields.Data(Lat), fields.Data(Lon));
+  // The home side is read only for a record that has the other.
+  RecordStation from;
+  bool fromFields = false;
   if (to.place) {
-    ReadGrid(fields.Data(MyGrid), fields.Data(MyGridExt), from);
-    ReadLatLon(fields.Data(MyLat), fields.Data(MyLon), arithmetic, from);
+    from = ReadStationFields(settings, fields.Data(MyGrid), fields.Data(MyGridExt),
+                             fields.Data(MyVuccGrids), fields.Data(MyLat), fields.Data(MyLon));
+    fromFields = from.place.has_value();
     if (!from.place) from.place = settings.from;
     if (!from.place) from.place = settings.home.Get();
+    if (!fromFields && from.place && from.lack == AdifTally::Placeholder)
+      tally.homePlaceholders.Note(part.number);
   }
-  tally.refusedGrids += (to.refused ? 1 : 0) + (from.refused ? 1 : 0);
+  for (const RecordStation* station : {&to, static_cast<const RecordStation*>(&from)})
+    if (station->refused) tally.refused.Note(part.number);
+  if (to.contradiction || from.contradiction) tally.contradictions.Note(part.number);
   std::optional<PathFigures> path;
   if (!to.place) {
-    ++(to.refused ? tally.badLocator : tally.noLocator);
+    tally.left[to.lack].Note(part.number);
   } else if (!from.place) {
-    ++(from.refused ? tally.badLocator : tally.noHome);
+    tally.left[from.lack != AdifTally::NoLocator ? from.lack : AdifTally::NoHome].Note(part.number);
   } else {
     path = context.Path(from.place->position, to.place->position);
   }
@@ -273,22 +414,42 @@ void ProcessRecord(const LogSettings& settings, QueryContext& context, AdifChunk
   const float km = !path ? 0 : longPath ? path->result.longPath : path->result.shortPath;
   if (path) {
     ++tally.computed;
-    if (km > tally.odxKm) {
-      tally.odxKm = km;
-      tally.odxRecord = part.number;
-      tally.odxCall = fields.Data(Call);
-      tally.odxLongPath = longPath;
-    }
+    const AdifTally::Odx contact{part.number, std::string(fields.Data(Call)), km, longPath};
+    tally.odx.Offer(contact, 0);
+    const std::string band = BandOf(fields);
+    if (!band.empty()) tally.OfferOnBand(band, contact, 0);
   }
   if (settings.table) return AppendTableLine(settings, fields, from, to, path, chunk.output);
+  std::vector<NewField> added;
+  if (settings.fillGrids) {
+    if (to.fromPosition && fields.Field(Grid) == nullptr && fields.Field(VuccGrids) == nullptr) {
+      added.push_back({"GRIDSQUARE", GridsquareText(to.place->locator)});
+      ++tally.gridsAdded;
+    }
+    if (from.place && (!fromFields || from.fromPosition) && fields.Field(MyGrid) == nullptr &&
+        fields.Field(MyVuccGrids) == nullptr) {
+      added.push_back({"MY_GRIDSQUARE", GridsquareText(from.place->locator)});
+      ++tally.myGridsAdded;
+    }
+  }
+  // An empty DISTANCE is no distance: it is filled as a missing one is
+  // added.
   const AdifField* old = fields.Field(Distance);
-  if (!path || (old != nullptr && !settings.overwrite)) {
+  const bool empty = old != nullptr && fields.Data(Distance).empty();
+  std::string distance;
+  if (path && (old == nullptr || empty || settings.overwrite)) {
+    ++(old != nullptr && !empty ? tally.replaced : tally.added);
+    distance = DistanceText(km, arithmetic);
+    if (old == nullptr) added.push_back({"DISTANCE", std::move(distance)});
+  } else {
     if (path) ++tally.kept;
+    old = nullptr;
+  }
+  if (old == nullptr && added.empty()) {
     chunk.output.append(chunk.bytes, part.begin, part.end - part.begin);
     return;
   }
-  ++(old != nullptr ? tally.replaced : tally.added);
-  AppendWithDistance(chunk, part, old, DistanceText(km, arithmetic), chunk.output);
+  AppendChanged(chunk, part, old, distance, added, chunk.output);
 }
 
 void ProcessChunk(const LogSettings& settings, QueryContext& context, AdifChunk& chunk) {
@@ -321,8 +482,66 @@ std::string Unless(long count, std::string text) {
   return count == 0 ? std::string() : std::move(text);
 }
 
-void WriteSummary(std::ostream& err, const AdifTally& tally, bool table,
+// Record numbers a summary names for each count, at most.
+constexpr std::size_t ListedRecords = 5;
+
+const char* UnitName(DistanceUnit unit) {
+  switch (unit) {
+    case DistanceUnit::Kilometres:
+      break;
+    case DistanceUnit::StatuteMiles:
+      return "mi";
+    case DistanceUnit::NauticalMiles:
+      return "nmi";
+  }
+  return "km";
+}
+
+std::string SummaryDistance(float km, DistanceUnit unit) {
+  std::string text;
+  AppendDistance(km, unit, {}, text);
+  return text;
+}
+
+// "record 4", "records 2, 3 and 9", "records 1, 2, 3, 4, 5, ...".
+std::string RecordsText(const AdifTally::Records& records) {
+  std::string text = records.first.size() == 1 ? "record " : "records ";
+  for (std::size_t i = 0; i < records.first.size(); ++i) {
+    const bool last = i + 1 == records.first.size();
+    if (i > 0) text += last && records.records == static_cast<long>(i + 1) ? " and " : ", ";
+    text += std::to_string(records.first[i]);
+  }
+  if (records.records > static_cast<long>(records.first.size())) text += ", ...";
+  return text;
+}
+
+// The bands from the longest wavelength, those ADIF does not name after
+// them.
+std::vector<const std::pair<std::string, AdifTally::Odx>*> BandsInOrder(const AdifTally& tally) {
+  std::vector<const std::pair<std::string, AdifTally::Odx>*> bands;
+  for (const auto& band : tally.bands) bands.push_back(&band);
+  const auto rank = [](const std::string& name) {
+    for (std::size_t i = 0; i < Bands.size(); ++i)
+      if (Bands[i].name == name) return i;
+    return Bands.size();
+  };
+  std::stable_sort(bands.begin(), bands.end(), [&](const auto* a, const auto* b) {
+    const std::size_t ra = rank(a->first), rb = rank(b->first);
+    return ra != rb ? ra < rb : a->first < b->first;
+  });
+  return bands;
+}
+
+std::string OdxText(const AdifTally::Odx& odx, DistanceUnit unit) {
+  return (odx.call.empty() ? std::string("no call") : Quoted(odx.call)) + " at " +
+         SummaryDistance(odx.km, unit) + " " + UnitName(unit) +
+         (odx.longPath ? " by the long path" : "") + " (record " + std::to_string(odx.record) + ")";
+}
+
+void WriteSummary(std::ostream& err, const AdifTally& tally, const LogSettings& settings,
                   const HomeStationOnce& home) {
+  const bool table = settings.table;
+  const DistanceUnit unit = settings.options.unit;
   std::string computed = Counted(tally.read, "record", "records") + " read, " +
                          std::to_string(tally.computed) + " with a path computed";
   if (!table && tally.computed > 0)
@@ -334,27 +553,107 @@ void WriteSummary(std::ostream& err, const AdifTally& tally, bool table,
              Unless(tally.kept, std::to_string(tally.kept) + " kept as the log had it (--overwrite "
                                                              "replaces)")});
   WriteMessage(err, computed);
-  const long left = tally.noLocator + tally.badLocator + tally.noHome;
+  if (tally.gridsAdded + tally.myGridsAdded > 0)
+    WriteMessage(err,
+                 Listed({Unless(tally.gridsAdded, std::to_string(tally.gridsAdded) + " GRIDSQUARE"),
+                         Unless(tally.myGridsAdded,
+                                std::to_string(tally.myGridsAdded) + " MY_GRIDSQUARE")}) +
+                     (tally.gridsAdded + tally.myGridsAdded == 1 ? " field" : " fields") +
+                     " added (--fill-grids)");
+  long left = 0;
+  for (const AdifTally::Records& records : tally.left) left += records.count;
+  const auto reason = [&](AdifTally::Reason which, std::string what, std::string after = {}) {
+    const AdifTally::Records& records = tally.left[which];
+    return Unless(records.count, std::to_string(records.count) + " with " + what + " (" +
+                                     RecordsText(records) + after + ")");
+  };
   if (left > 0)
+    WriteMessage(err,
+                 std::to_string(left) +
+                     (table ? " left without a path: " : " left without a distance: ") +
+                     Listed({reason(AdifTally::NoLocator, "no locator or position"),
+                             reason(AdifTally::Placeholder, "a placeholder for no place",
+                                    "; --keep-placeholders takes them as places"),
+                             reason(AdifTally::TooCoarse, "a grid too coarse, a 2-character field"),
+                             reason(AdifTally::BadLocator, "a bad locator or position"),
+                             reason(AdifTally::NoHome, "no home station",
+                                    "; " + home.Failure() + "; --from gives one")}));
+  if (tally.refused.count > 0)
     WriteMessage(
-        err,
-        std::to_string(left) + (table ? " left without a path: " : " left without a distance: ") +
-            Listed({Unless(tally.noLocator,
-                           std::to_string(tally.noLocator) + " with no locator or position"),
-                    Unless(tally.badLocator,
-                           std::to_string(tally.badLocator) + " with a bad locator or position"),
-                    Unless(tally.noHome, std::to_string(tally.noHome) + " with no home station (" +
-                                             home.Failure() + "; --from gives one)")}));
-  if (tally.refusedGrids > 0)
-    WriteMessage(
-        err, Counted(tally.refusedGrids, "bad locator or position", "bad locators or positions") +
-                 " taken as absent");
-  if (tally.computed > 0)
-    WriteMessage(
-        err, "ODX: " + (tally.odxCall.empty() ? std::string("no call") : Quoted(tally.odxCall)) +
-                 " at " + DistanceText(tally.odxKm, {}) + " km" +
-                 (tally.odxLongPath ? " by the long path" : "") + " (record " +
-                 std::to_string(tally.odxRecord) + ")");
+        err, Counted(tally.refused.count, "bad locator or position", "bad locators or positions") +
+                 " taken as absent (" + RecordsText(tally.refused) + ")");
+  if (tally.homePlaceholders.count > 0)
+    WriteMessage(err, Counted(tally.homePlaceholders.count, "record", "records") +
+                          " with a placeholder for its own place, the home station taken (" +
+                          RecordsText(tally.homePlaceholders) + ")");
+  if (tally.contradictions.count > 0)
+    WriteMessage(err, Counted(tally.contradictions.count, "record", "records") +
+                          " with a position outside its grid, the grid taken (" +
+                          RecordsText(tally.contradictions) + ")");
+  if (tally.computed == 0) return;
+  WriteMessage(err, "ODX: " + OdxText(tally.odx, unit));
+  for (const auto* band : BandsInOrder(tally))
+    WriteMessage(err, "ODX on " + Quoted(band->first) + ": " + OdxText(band->second, unit));
+}
+
+void AppendJsonRecords(const AdifTally::Records& records, std::string& line) {
+  line.append("{\"count\": ").append(std::to_string(records.count)).append(", \"records\": [");
+  for (std::size_t i = 0; i < records.first.size(); ++i)
+    line.append(i == 0 ? "" : ", ").append(std::to_string(records.first[i]));
+  line.append("]}");
+}
+
+void AppendJsonOdx(const AdifTally::Odx& odx, DistanceUnit unit, std::string& line) {
+  line.append("{\"call\": ");
+  AppendTableText(Format::Json, odx.call, line);
+  line.append(", \"distance_").append(UnitName(unit)).append("\": ");
+  line.append(SummaryDistance(odx.km, unit));
+  line.append(", \"long_path\": ").append(odx.longPath ? "true" : "false");
+  line.append(", \"record\": ").append(std::to_string(odx.record)).append("}");
+}
+
+// The summary as one JSON object on a line of its own, for the table in
+// JSON.
+void WriteJsonSummary(std::ostream& err, const AdifTally& tally, const LogSettings& settings,
+                      const HomeStationOnce& home) {
+  const DistanceUnit unit = settings.options.unit;
+  std::string line = "{\"records\": " + std::to_string(tally.read) +
+                     ", \"computed\": " + std::to_string(tally.computed) + ", \"left\": {";
+  static constexpr std::array<std::string_view, AdifTally::ReasonCount> ReasonKeys = {
+      "no_locator", "placeholder", "too_coarse", "bad_locator", "no_home"};
+  for (std::size_t i = 0; i < ReasonKeys.size(); ++i) {
+    line.append(i == 0 ? "\"" : ", \"").append(ReasonKeys[i]).append("\": ");
+    AppendJsonRecords(tally.left[i], line);
+  }
+  line.append("}, \"no_home_reason\": ");
+  if (tally.left[AdifTally::NoHome].count > 0) {
+    AppendTableText(Format::Json, home.Failure(), line);
+  } else {
+    line.append("null");
+  }
+  line.append(", \"bad_fields\": ");
+  AppendJsonRecords(tally.refused, line);
+  line.append(", \"home_placeholders\": ");
+  AppendJsonRecords(tally.homePlaceholders, line);
+  line.append(", \"contradictions\": ");
+  AppendJsonRecords(tally.contradictions, line);
+  line.append(", \"odx\": ");
+  if (tally.computed > 0) {
+    AppendJsonOdx(tally.odx, unit, line);
+  } else {
+    line.append("null");
+  }
+  line.append(", \"odx_by_band\": {");
+  bool first = true;
+  for (const auto* band : BandsInOrder(tally)) {
+    line.append(first ? "" : ", ");
+    first = false;
+    AppendTableText(Format::Json, band->first, line);
+    line.append(": ");
+    AppendJsonOdx(band->second, unit, line);
+  }
+  line.append("}}\n");
+  err << line;
 }
 
 // The name of the input in messages.
@@ -364,6 +663,25 @@ std::string InputName(const AdifOptions& adif) {
 
 bool IsBlankText(char ch) {
   return IsSpace(ch) || ch == 0x1a;
+}
+
+bool StartsWithWord(std::string_view text, std::string_view upper) {
+  return text.size() >= upper.size() && AdifNameIs(text.substr(0, upper.size()), upper);
+}
+
+// The name of the format of a log that is no ADIF but another way of
+// writing one down, by its start; empty for any other text.
+std::string_view OtherFormat(std::string_view head) {
+  if (head.starts_with(ByteOrderMark)) head.remove_prefix(ByteOrderMark.size());
+  while (!head.empty() && IsBlankText(head.front())) head.remove_prefix(1);
+  if (StartsWithWord(head, "<?XML") || StartsWithWord(head, "<ADX"))
+    return "an ADX file (ADIF as XML)";
+  if (StartsWithWord(head, "START-OF-LOG:")) return "a Cabrillo log";
+  const std::string_view line = head.substr(0, head.find('\n'));
+  if (head.find('<') == std::string_view::npos &&
+      line.find_first_of(",;\t") != std::string_view::npos)
+    return "a CSV file";
+  return {};
 }
 
 // Where a log cannot be read, and the record it happened in.
@@ -439,6 +757,15 @@ class LogRun {
       ProcessChunk(settings_, *contexts_.back(), again);
       done = std::move(again);
     }
+    if (done.offset == 0) head_.assign(done.bytes, 0, std::min(done.bytes.size(), HeadBytes));
+    // A file of another format is named as such, however it broke.
+    if ((done.last || done.fault) && !structured_ && !done.structured) {
+      const std::string_view format = OtherFormat(head_);
+      if (!format.empty()) {
+        fault_ = LogFault{"this is " + std::string(format) + ": export the log as ADI", 0};
+        return;
+      }
+    }
     // A log broken before its first <EOH> or <EOR> is named by the byte
     // where it breaks: that it showed none before then says nothing.
     if (done.last && !done.fault && !structured_ && !done.structured && !Blank(done)) {
@@ -447,8 +774,7 @@ class LogRun {
     }
     structured_ = structured_ || done.structured;
     writing_ = writer_.Write(done.output);
-    if (done.tally.odxRecord > 0) done.tally.odxRecord += records_;
-    tally_.Add(done.tally);
+    tally_.Add(done.tally, records_);
     records_ += done.records;
     if (done.fault) {
       fault_ = LogFault{"record " + std::to_string(records_ + 1) + " at byte " +
@@ -475,6 +801,9 @@ class LogRun {
     return std::all_of(text.begin(), text.end(), IsBlankText);
   }
 
+  // The start of the log, which tells another format by its first words.
+  static constexpr std::size_t HeadBytes = 1024;
+  std::string head_;
   const LogSettings& settings_;
   BlockWriter& writer_;
   // One a thread, and the last for reading again here.
@@ -499,6 +828,54 @@ std::filesystem::path PathOfArgument(std::string_view argument) {
 
 }  // namespace
 
+void AdifTally::Records::Note(long record) {
+  ++count;
+  if (last == record) return;
+  last = record;
+  ++records;
+  if (first.size() < ListedRecords) first.push_back(record);
+}
+
+void AdifTally::Records::Add(const Records& later, long recordsBefore) {
+  count += later.count;
+  records += later.records;
+  for (long record : later.first)
+    if (first.size() < ListedRecords) first.push_back(record + recordsBefore);
+}
+
+void AdifTally::Odx::Offer(const Odx& contact, long recordsBefore) {
+  // The first of equally far contacts stays.
+  if (contact.km <= km) return;
+  *this = contact;
+  record += recordsBefore;
+}
+
+void AdifTally::OfferOnBand(std::string_view band, const Odx& contact, long recordsBefore) {
+  auto known = std::find_if(bands.begin(), bands.end(),
+                            [&](const auto& entry) { return entry.first == band; });
+  if (known == bands.end()) {
+    bands.emplace_back(std::string(band), Odx{});
+    known = bands.end() - 1;
+  }
+  known->second.Offer(contact, recordsBefore);
+}
+
+void AdifTally::Add(const AdifTally& later, long recordsBefore) {
+  read += later.read;
+  computed += later.computed;
+  added += later.added;
+  replaced += later.replaced;
+  kept += later.kept;
+  gridsAdded += later.gridsAdded;
+  myGridsAdded += later.myGridsAdded;
+  for (std::size_t i = 0; i < left.size(); ++i) left[i].Add(later.left[i], recordsBefore);
+  refused.Add(later.refused, recordsBefore);
+  homePlaceholders.Add(later.homePlaceholders, recordsBefore);
+  contradictions.Add(later.contradictions, recordsBefore);
+  odx.Offer(later.odx, recordsBefore);
+  for (const auto& band : later.bands) OfferOnBand(band.first, band.second, recordsBefore);
+}
+
 int RunAdif(const Options& options, const AdifOptions& given, int jobs, std::istream& in,
             std::ostream& out, std::ostream& err) {
   // "-o -" is standard output, as "-" is for the input.
@@ -506,7 +883,8 @@ int RunAdif(const Options& options, const AdifOptions& given, int jobs, std::ist
   if (adif.output == "-") adif.output = {};
   const bool table = options.format != Format::Text;
   HomeStationOnce home;
-  LogSettings settings{options, table, adif.overwrite, std::nullopt, home};
+  LogSettings settings{options,      table, adif.overwrite, adif.keepPlaceholders, adif.fillGrids,
+                       std::nullopt, home};
   // --from is read as a query reads a station, pasted forms and all.
   PastedWords pasted;
   if (!adif.from.empty()) settings.from = ReadStation(pasted.Of(adif.from), options.arithmetic);
@@ -567,6 +945,11 @@ int RunAdif(const Options& options, const AdifOptions& given, int jobs, std::ist
   const bool writing = writer.Flush() && run.Writing();
   const std::string where =
       adif.output.empty() ? std::string("standard output") : Quoted(adif.output);
+  const auto summary = [&] {
+    if (options.format == Format::Json) return WriteJsonSummary(err, run.Tally(), settings, home);
+    WriteSummary(err, run.Tally(), settings, home);
+  };
+  // What went out before a break is told as a whole log's is.
   const auto incomplete = [&](const std::string& why, long before) {
     WriteMessage(err, why);
     if (!adif.output.empty()) {
@@ -574,6 +957,7 @@ int RunAdif(const Options& options, const AdifOptions& given, int jobs, std::ist
     } else if (before > 0) {
       WriteMessage(err, "standard output holds the records before record " +
                             std::to_string(before) + " only: it is incomplete");
+      if (run.Tally().read > 0) summary();
     }
     return QueryStatus;
   };
@@ -584,7 +968,7 @@ int RunAdif(const Options& options, const AdifOptions& given, int jobs, std::ist
   if (!writing)
     return incomplete(adif.output.empty() ? "standard output: write error" : fileError, 0);
   if (!adif.output.empty() && !replacement.Finish(fileError)) return incomplete(fileError, 0);
-  WriteSummary(err, run.Tally(), table, home);
+  summary();
   return 0;
 }
 

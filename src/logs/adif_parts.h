@@ -2,10 +2,12 @@
 // records, without holding more than a chunk and one record of it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pipeline.h"
@@ -43,14 +45,36 @@ struct AdifPart {
 
 // The per-record tallies of a chunk, added up in order for the summary.
 struct AdifTally {
+  // Why a record got no path, each reason counted with the first few of
+  // its records.
+  enum Reason { NoLocator, Placeholder, TooCoarse, BadLocator, NoHome, ReasonCount };
+  struct Records {
+    long count = 0;           // of things, a record may hold two
+    long records = 0;         // that hold them
+    long last = 0;            // the record noted last
+    std::vector<long> first;  // record numbers, the first few
+    void Note(long record);
+    void Add(const Records& later, long recordsBefore);
+  };
+  // The farthest contact, the first of equally far ones.
+  struct Odx {
+    long record = 0;
+    std::string call;
+    float km = -1;
+    bool longPath = false;
+    void Offer(const Odx& contact, long recordsBefore);
+  };
   long read = 0, computed = 0, added = 0, replaced = 0, kept = 0;
-  long noLocator = 0, badLocator = 0, noHome = 0;
-  long refusedGrids = 0;  // locators and positions that were none, whatever followed
-  long odxRecord = 0;
-  std::string odxCall;
-  float odxKm = -1;
-  bool odxLongPath = false;
-  void Add(const AdifTally& later);
+  long gridsAdded = 0, myGridsAdded = 0;
+  std::array<Records, ReasonCount> left;
+  Records refused;           // locators and positions that were none, whatever followed
+  Records contradictions;    // a position outside the record's own grid
+  Records homePlaceholders;  // MY_ placeholders, --from or the home station taken
+  Odx odx;
+  std::vector<std::pair<std::string, Odx>> bands;  // by BAND, or the band of FREQ
+  void OfferOnBand(std::string_view band, const Odx& contact, long recordsBefore);
+  // Record numbers in `later` count from recordsBefore + 1 here.
+  void Add(const AdifTally& later, long recordsBefore);
 };
 
 // Where a chunk of the log cannot be read: the byte, counted in the chunk,

@@ -13,7 +13,8 @@ constexpr std::size_t ReadBlock = 64 * 1024;
 constexpr std::size_t ChunkBytes = 64 * 1024;
 // <NAME:LENGTH:TYPE> with the longest name any log uses and room to spare.
 constexpr std::size_t MostTagBytes = 256;
-// Nine digits, so that no length overflows on its way to being refused.
+// Nine digits after any zeros, so that no length overflows on its way to
+// being refused.
 constexpr std::size_t MostLengthDigits = 9;
 constexpr std::string_view EndOfRecord = "<EOR>";
 
@@ -24,6 +25,9 @@ bool IsNameCharacter(char ch) {
 }
 bool IsDigit(char ch) {
   return ch >= '0' && ch <= '9';
+}
+bool IsBlank(char ch) {
+  return ch == ' ' || ch == '\t';
 }
 bool IsLetter(char ch) {
   return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
@@ -141,24 +145,32 @@ class PartReader {
       if (header || record) EndPart(header ? AdifPart::Header : AdifPart::Record, tag, pos_);
       return true;
     }
-    const std::size_t lengthAt = ++i;
+    // Blanks around the length, as hand-edited logs have them, and zeros
+    // before it are read as the length.
+    ++i;
+    while (i < rest.size() && IsBlank(rest[i])) ++i;
+    const std::size_t lengthAt = i;
     while (i < rest.size() && IsDigit(rest[i])) ++i;
     const std::size_t digits = i - lengthAt;
+    std::size_t significant = lengthAt;
+    while (significant + 1 < i && rest[significant] == '0') ++significant;
+    while (i < rest.size() && IsBlank(rest[i])) ++i;
     if (i < rest.size() && rest[i] == ':') {
       ++i;
       while (i < rest.size() && IsLetter(rest[i])) ++i;
+      while (i < rest.size() && IsBlank(rest[i])) ++i;
     }
     if (i == rest.size() && tag + 1 + i == bytes_.size() && !chunk_.last) return false;
     if (digits == 0 || i == rest.size() || rest[i] != '>') {
       Fault(tag, "\"<" + std::string(name) + ":...\" is no field: a field is <NAME:LENGTH>DATA");
       return false;
     }
-    if (digits > MostLengthDigits) {
+    if (lengthAt + digits - significant > MostLengthDigits) {
       Fault(tag, "the length of " + std::string(name) + " is too large");
       return false;
     }
     std::size_t dataLength = 0;
-    for (std::size_t d = lengthAt; d < lengthAt + digits; ++d)
+    for (std::size_t d = significant; d < lengthAt + digits; ++d)
       dataLength = dataLength * 10 + static_cast<std::size_t>(rest[d] - '0');
     const std::size_t data = tag + 1 + i + 1;
     if (data + dataLength > bytes_.size()) {
@@ -198,25 +210,6 @@ class PartReader {
 };
 
 }  // namespace
-
-void AdifTally::Add(const AdifTally& later) {
-  read += later.read;
-  computed += later.computed;
-  added += later.added;
-  replaced += later.replaced;
-  kept += later.kept;
-  noLocator += later.noLocator;
-  badLocator += later.badLocator;
-  noHome += later.noHome;
-  refusedGrids += later.refusedGrids;
-  // The first of equally far contacts stays.
-  if (later.odxKm > odxKm) {
-    odxRecord = later.odxRecord;
-    odxCall = later.odxCall;
-    odxKm = later.odxKm;
-    odxLongPath = later.odxLongPath;
-  }
-}
 
 void AdifChunk::Reset() {
   offset = 0;

@@ -16,6 +16,8 @@ struct AdifOptions {
   std::string_view output;  // empty: standard output
   std::vector<std::string_view> from;
   bool overwrite = false;
+  bool keepPlaceholders = false;  // JJ00, AA00, RR73 and 0 0 taken as places
+  bool fillGrids = false;         // GRIDSQUARE and MY_GRIDSQUARE added from positions
 };
 
 // Returns the exit status, as the command line's commands do; the log, or

@@ -55,6 +55,17 @@ bool HasComma(std::string_view word) {
   return word.find(',') != std::string_view::npos;
 }
 
+// Letters other than the hemispheres'.
+bool HasOtherLetters(std::string_view word) {
+  for (char ch : word) {
+    const char upper = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+    if (upper >= 'A' && upper <= 'Z' && upper != 'N' && upper != 'S' && upper != 'E' &&
+        upper != 'W')
+      return true;
+  }
+  return false;
+}
+
 [[noreturn]] void FailDecimalComma(std::string_view word) {
   FailQuery(Quoted(word) +
             ": a decimal comma; write a decimal point, or a blank after the comma between the "
@@ -73,8 +84,19 @@ WrittenPosition ReadPositionWords(Words& words, Arithmetic arithmetic) {
             ReadCoordinate(first.substr(comma + 1), Axis::Longitude, first, arithmetic)};
   }
   if (!words.Done() && IsDecimalComma(words.Peek())) FailDecimalComma(words.Peek());
-  if (words.Done() || IsLocatorWord(words.Peek()) || HasComma(words.Peek()))
+  if (words.Done() || IsLocatorWord(words.Peek()) || HasComma(words.Peek())) {
+    // A word with letters no coordinate has (a callsign, W1AW) is a bad
+    // station, not a latitude short of its longitude.
+    if (HasOtherLetters(first)) {
+      try {
+        ReadCoordinate(first, Axis::Latitude, first, arithmetic);
+      } catch (const StationError&) {
+        FailQuery(Quoted(first) +
+                  ": neither a locator nor a coordinate (a station is a locator or a position)");
+      }
+    }
     FailUsage(Quoted(first) + ": a latitude needs its longitude after it");
+  }
   const std::string_view second = words.Take();
   return {ReadCoordinate(first, Axis::Latitude, first, arithmetic),
           ReadCoordinate(second, Axis::Longitude, second, arithmetic)};

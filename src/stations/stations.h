@@ -150,6 +150,31 @@ std::string ExactLocator(const WrittenPosition& position, int length);
 // lower case is taken as upper case.
 Station LocatorToPosition(std::string_view locator);
 
+// A cell of the grid, or a block of them: its south-west corner and its
+// size in seconds of arc.
+struct GridBox {
+  Position southWest;
+  ArcSeconds lonSize = 0, latSize = 0;
+  // On its edges too; a box across the date line holds both its sides.
+  bool Holds(const Position& position) const;
+};
+// The cell of a locator of 2, 4, 6, 8 or 10 characters, read already.
+GridBox LocatorBox(std::string_view locator);
+// A 20 by 10 degree field, two letters A to R in either case.
+bool IsFieldLocator(std::string_view text);
+
+// Where a station on a grid line or corner stands, from the two or four
+// squares it names (4 or 6 characters, any case, any order, with commas
+// between): the middle of the edge two share, the corner four share.
+struct GridPoint {
+  Position position;
+  GridBox box;     // the squares together
+  int length = 0;  // of their locators
+};
+// Throws StationError, naming the squares, when they share no edge or
+// corner.
+GridPoint SharedGridPoint(std::string_view list);
+
 // One end of a path, and the locator shown for it.
 struct PathEnd {
   Position position;

@@ -2,18 +2,20 @@
 // it: DISTANCE added to the log and the table in either format, on one
 // thread and on two, and on some inputs fed with pauses, so that what is
 // whole is answered before the rest has come and a record is cut between
-// two chunks. Run it in a directory of its own: records without a home of
-// their own are answered from the home station file there, if any.
+// two chunks, and GRIDSQUARE filled in where positions give it. Run it in a directory of its own:
+// records without a home of their own are answered from the home station file there, if any.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <streambuf>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "cli.h"
@@ -114,39 +116,102 @@ bool IsEndOfRecord(std::string_view text) {
          (text[3] | 0x20) == 'r' && text[4] == '>';
 }
 
-// The output with every DISTANCE the program added taken out, and the
-// values it added. The program adds one only where the record had none,
-// right before its <EOR>, followed by the blanks that stand before that
-// <EOR> so that it sits as the other fields do; so where the input itself
-// goes on with the same bytes, they are its own.
+bool IsNameCharacter(char ch) {
+  const auto code = static_cast<unsigned char>(ch);
+  return code > ' ' && code < 0x7f && ch != ',' && ch != ':' && ch != '<' && ch != '>' &&
+         ch != '{' && ch != '}';
+}
+bool IsBlank(char ch) {
+  return ch == ' ' || ch == '\t';
+}
+bool IsLetter(char ch) {
+  return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+}
+bool NameIs(std::string_view name, std::string_view upper) {
+  if (name.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if ((IsLetter(name[i]) ? name[i] & ~0x20 : name[i]) != upper[i]) return false;
+  return true;
+}
+
+// A field <NAME:LENGTH[:TYPE]>DATA at `at`, as an ADIF reader takes it:
+// blanks around the length, zeros before it, the tag within 256 bytes.
+struct Field {
+  std::string_view name, data;
+  std::size_t end;
+};
+std::optional<Field> FieldAt(std::string_view text, std::size_t at) {
+  if (at >= text.size() || text[at] != '<') return std::nullopt;
+  const std::string_view rest = text.substr(at + 1, 256);
+  std::size_t i = 0;
+  while (i < rest.size() && IsNameCharacter(rest[i])) ++i;
+  if (i == 0 || i == rest.size() || rest[i] != ':') return std::nullopt;
+  const std::string_view name = rest.substr(0, i);
+  ++i;
+  while (i < rest.size() && IsBlank(rest[i])) ++i;
+  while (i < rest.size() && rest[i] == '0' && i + 1 < rest.size() && IsDigit(rest[i + 1])) ++i;
+  std::size_t length = 0, digits = 0;
+  for (; i < rest.size() && IsDigit(rest[i]); ++i, ++digits)
+    length = length * 10 + static_cast<std::size_t>(rest[i] - '0');
+  if (digits == 0 || digits > 9) return std::nullopt;
+  while (i < rest.size() && IsBlank(rest[i])) ++i;
+  if (i < rest.size() && rest[i] == ':') {
+    ++i;
+    while (i < rest.size() && IsLetter(rest[i])) ++i;
+    while (i < rest.size() && IsBlank(rest[i])) ++i;
+  }
+  if (i == rest.size() || rest[i] != '>') return std::nullopt;
+  const std::size_t data = at + 1 + i + 1;
+  if (data + length > text.size()) return std::nullopt;
+  return Field{name, text.substr(data, length), data + length};
+}
+
+bool IsBlankData(std::string_view data) {
+  for (char ch : data)
+    if (!IsSpace(ch)) return false;
+  return true;
+}
+
+// The output with every field the program added taken out, and the
+// values it added, by name; the fields are walked as a reader walks them,
+// so that a tag inside another field's data is data. The program adds a
+// field only where the record had none, right before its <EOR>, followed
+// by the blanks that stand before that <EOR> so that it sits as the other
+// fields do; it fills a DISTANCE that holds only blanks; so where the
+// input itself goes on with the same field, it is its own.
 std::string WithoutAdded(std::string_view in, std::string_view out,
-                         std::vector<std::string>& added) {
-  constexpr std::string_view Tag = "<DISTANCE:";
+                         std::vector<std::pair<std::string, std::string>>& added) {
   std::string kept;
-  std::size_t i = 0, j = 0;
+  std::size_t j = 0;
   while (j < out.size()) {
-    if (out.substr(j).starts_with(Tag)) {
-      const std::size_t digits = j + Tag.size();
-      std::size_t k = digits;
-      while (k < out.size() && IsDigit(out[k])) ++k;
-      // The program writes no type, and no more digits than a distance has.
-      const bool written = k > digits && k - digits < 4 && k < out.size() && out[k] == '>';
-      const auto length = written ? std::stoul(std::string(out.substr(digits, k - digits))) : 0;
-      std::size_t end = k + 1 + length;
-      if (written && end <= out.size() &&
-          (i > in.size() || in.substr(i, end - j) != out.substr(j, end - j))) {
-        added.emplace_back(out.substr(k + 1, length));
-        const std::size_t blanks = end;
-        while (end < out.size() && IsSpace(out[end])) ++end;
-        const std::size_t count = end - blanks;
-        Require(i <= in.size() && IsEndOfRecord(in.substr(i)) && count <= i &&
-                in.substr(i - count, count) == out.substr(blanks, count));
-        j = end;
-        continue;
-      }
+    const std::size_t i = kept.size();
+    const std::optional<Field> field = FieldAt(out, j);
+    if (!field) {
+      kept += out[j++];
+      continue;
     }
-    kept += out[j];
-    ++i, ++j;
+    const std::string_view bytes = out.substr(j, field->end - j);
+    const bool ours = NameIs(field->name, "DISTANCE") || NameIs(field->name, "GRIDSQUARE") ||
+                      NameIs(field->name, "MY_GRIDSQUARE");
+    if (!ours || (i <= in.size() && in.substr(i, bytes.size()) == bytes)) {
+      kept += bytes;
+      j = field->end;
+      continue;
+    }
+    added.emplace_back(std::string(field->name), std::string(field->data));
+    const std::optional<Field> filled = FieldAt(in, i);
+    if (filled && NameIs(field->name, "DISTANCE") && NameIs(filled->name, "DISTANCE") &&
+        IsBlankData(filled->data)) {
+      kept += in.substr(i, filled->end - i);
+      j = field->end;
+      continue;
+    }
+    std::size_t end = field->end;
+    while (end < out.size() && IsSpace(out[end])) ++end;
+    const std::size_t count = end - field->end;
+    Require(i <= in.size() && IsEndOfRecord(in.substr(i)) && count <= i &&
+            in.substr(i - count, count) == out.substr(field->end, count));
+    j = end;
   }
   return kept;
 }
@@ -164,24 +229,67 @@ long Added(std::string_view err) {
   return many >= 0 ? many : one >= 0 ? one : 0;
 }
 
-// A broken log is named by the byte where it breaks, or as no log at all.
+// A broken log is named by the byte where it breaks, as no log at all, or
+// as a log of another format.
 void CheckFailure(const Outcome& run, std::size_t size) {
   const long at = NumberAfter(run.err, " at byte ");
   Require((at >= 0 && static_cast<std::size_t>(at) < size) ||
-          run.err.find("no <EOH> or <EOR> in it: this is no ADIF log") != std::string::npos);
+          run.err.find("no <EOH> or <EOR> in it: this is no ADIF log") != std::string::npos ||
+          run.err.find(": export the log as ADI\n") != std::string::npos);
 }
 
-// The log itself, each record as it was or with a DISTANCE added, one for
+// A locator the program writes into GRIDSQUARE: 4 or 6 characters.
+bool IsGrid(std::string_view value) {
+  if (value.size() != 4 && value.size() != 6) return false;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char ch = value[i];
+    const bool ok = i == 2 || i == 3 ? IsDigit(ch) : ch >= 'A' && ch <= (i < 2 ? 'R' : 'X');
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// The GRIDSQUARE and MY_GRIDSQUARE fields the summary says were added.
+long GridsAdded(std::string_view err) {
+  const std::size_t at = err.find(" added (--fill-grids)\n");
+  if (at == std::string_view::npos) return 0;
+  const std::size_t begin = err.rfind("qthgrids: ", at);
+  Require(begin != std::string_view::npos);
+  long total = 0;
+  std::string_view line = err.substr(begin + 10, at - begin - 10);
+  while (!line.empty()) {
+    const long count = std::atol(std::string(line).c_str());
+    Require(count > 0);
+    total += count;
+    const std::size_t next = line.find(" and ");
+    if (next == std::string_view::npos) break;
+    line.remove_prefix(next + 5);
+  }
+  return total;
+}
+
+// The log itself, each record as it was or with fields added, one for
 // each the summary counts; before a fault, the records before it.
 void CheckLog(std::string_view in, const Outcome& run, std::vector<std::string>& added) {
-  const std::string kept = WithoutAdded(in, run.out, added);
-  for (const std::string& value : added) Require(IsDistance(value));
+  std::vector<std::pair<std::string, std::string>> fields;
+  const std::string kept = WithoutAdded(in, run.out, fields);
+  long grids = 0;
+  for (const auto& [name, value] : fields) {
+    if (NameIs(name, "DISTANCE")) {
+      Require(IsDistance(value));
+      added.push_back(value);
+    } else {
+      Require(IsGrid(value));
+      ++grids;
+    }
+  }
   if (run.status != 0) {
     Require(in.starts_with(kept));
     return;
   }
   Require(kept == in);
   Require(static_cast<long>(added.size()) == Added(run.err));
+  Require(grids == GridsAdded(run.err));
 }
 
 std::vector<std::string_view> Lines(std::string_view text) {
@@ -238,15 +346,23 @@ bool CleanUtf8(std::string_view text) {
 void CheckTable(const Outcome& table, const Outcome& log, bool tsv,
                 const std::vector<std::string>& added) {
   Require(table.status == log.status);
+  // The same fault; what was done before it differs.
   if (table.status != 0) {
-    Require(table.err == log.err);
+    Require(Summary(table.err) == Summary(log.err));
     return;
   }
   const std::string_view summary = Summary(table.err);
-  const long records = CountBefore(summary, " record read, ") >= 0
-                           ? CountBefore(summary, " record read, ")
-                           : CountBefore(summary, " records read, ");
-  const long paths = NumberAfter(summary, " read, ");
+  long records = 0, paths = 0;
+  if (tsv) {
+    records = CountBefore(summary, " record read, ") >= 0 ? CountBefore(summary, " record read, ")
+                                                          : CountBefore(summary, " records read, ");
+    paths = NumberAfter(summary, " read, ");
+  } else {
+    Require(table.err.starts_with("{\"records\": ") && table.err.ends_with("}\n") &&
+            CleanUtf8(summary));
+    records = NumberAfter(summary, "{\"records\": ");
+    paths = NumberAfter(summary, ", \"computed\": ");
+  }
   Require(records >= 0 && paths >= 0);
   Require(NumberAfter(Summary(log.err), " read, ") == paths);
   std::vector<std::string_view> lines = Lines(table.out);
@@ -316,7 +432,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (fromGiven) common = {"--from", "JO01"};
   const bool homeFileBefore = std::filesystem::exists(qth::HomeStationFileName);
 
-  const Outcome log = Run(bytes, common);
+  // Grids are filled into some logs, never into a table.
+  std::vector<const char*> logArgs = common;
+  if ((choice & 16) != 0) logArgs.push_back("--fill-grids");
+  const Outcome log = Run(bytes, logArgs);
   Require(log.status == 0 || log.status == 1);
   if (log.status != 0) CheckFailure(log, size);
   std::vector<std::string> added;
@@ -329,7 +448,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // More threads change nothing of the output, the messages or the status.
   const bool tableOnTwo = (choice & 2) != 0;
-  std::vector<const char*> twoJobs = tableOnTwo ? tableArgs : common;
+  std::vector<const char*> twoJobs = tableOnTwo ? tableArgs : logArgs;
   const Outcome& oneJob = tableOnTwo ? table : log;
   twoJobs.insert(twoJobs.end(), {"--jobs", "2"});
   CheckSame(Run(bytes, twoJobs), oneJob);
@@ -340,7 +459,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PausingInput pausing(bytes, cuts);
     std::istream in(&pausing);
     const bool spread = (choice & 4) != 0;
-    CheckSame(Run(in, spread ? twoJobs : common), spread ? oneJob : log);
+    CheckSame(Run(in, spread ? twoJobs : logArgs), spread ? oneJob : log);
   }
 
   // The command line never makes the home station file.

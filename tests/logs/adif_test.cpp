@@ -46,7 +46,7 @@ TEST(AdifLog, DistanceAddedAndEveryOtherByteKept) {
   EXPECT_EQ(outcome.err,
             "qthgrids: 4 records read, 3 with a path computed: 2 DISTANCE fields added and 1 kept "
             "as the log had it (--overwrite replaces)\n"
-            "qthgrids: 1 left without a distance: 1 with no locator or position\n"
+            "qthgrids: 1 left without a distance: 1 with no locator or position (record 4)\n"
             "qthgrids: ODX: \"VK3ABC\" at 23076.5 km by the long path (record 2)\n");
 
   // Only the value and its length change; the name and type stay.
@@ -90,7 +90,10 @@ TEST(AdifLog, EachEndFromTheFirstFieldThatHoldsIt) {
     std::getline(lines, line);
     EXPECT_EQ(line.substr(5, line.find('\t', line.find('\t', 5) + 1) - 5), c.locators) << c.fields;
   }
-  EXPECT_NE(table.err.find("\nqthgrids: 3 bad locators or positions taken as absent\n"),
+  // The grid of two characters is too coarse to stand for a place, and is
+  // no bad locator.
+  EXPECT_NE(table.err.find("\nqthgrids: 2 bad locators or positions taken as absent (records 3 "
+                           "and 7)\n"),
             std::string::npos)
       << table.err;
 
@@ -124,10 +127,10 @@ TEST(AdifLog, RecordsLeftWithoutADistanceAndWhy) {
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.err,
             "qthgrids: 5 records read, 1 with a path computed: 1 DISTANCE added\n"
-            "qthgrids: 4 left without a distance: 1 with no locator or position, 2 with a bad "
-            "locator or position and 1 with no home station (there is no QTHGR30.DAT in this "
-            "directory; --from gives one)\n"
-            "qthgrids: 2 bad locators or positions taken as absent\n"
+            "qthgrids: 4 left without a distance: 1 with no locator or position (record 1), 2 "
+            "with a bad locator or position (records 2 and 3) and 1 with no home station "
+            "(record 4; there is no QTHGR30.DAT in this directory; --from gives one)\n"
+            "qthgrids: 2 bad locators or positions taken as absent (records 2 and 3)\n"
             "qthgrids: ODX: \"K5\" at 0.0 km (record 5)\n");
   // The same place is 0.0 km; the records left are passed on as they came.
   EXPECT_NE(outcome.out.find("<MY_GRIDSQUARE:4>FN31<DISTANCE:3>0.0<EOR>"), std::string::npos);
@@ -157,8 +160,6 @@ TEST(AdifLog, TableInEveryUnitWithNoBearingForOnePlace) {
             std::string::npos)
       << tsv.out;
   EXPECT_NE(tsv.out.find("\nK5\t\t\t\t\tFN31\tFN31\t0.0\t24882.2\t\t\n"), std::string::npos);
-  // DISTANCE is always in kilometres: a unit asked for the log is an error.
-  EXPECT_EQ(RunWords({"adif", "--units=mi"}, log).status, 2);
 }
 
 // A log that cannot be read gives its record and byte, status 1, and says
@@ -173,7 +174,7 @@ TEST(AdifLog, BrokenLogsNamedByRecordAndByte) {
     const char* out;
   };
   const Case cases[] = {
-      {"CALL,GRID\nW1AW,FN31\n", "no <EOH> or <EOR> in it: this is no ADIF log", ""},
+      {"CALL GRID\nW1AW FN31\n", "no <EOH> or <EOR> in it: this is no ADIF log", ""},
       {"Log\x15 <EOH>\n<CALL:4>W1AW<EOR>",
        "record 1 at byte 3: binary data (byte 0x15) outside any field; is this an ADIF log?", ""},
       {"<CALL:4>W1AW<EOR><CALL:40>K1X<EOR>",
