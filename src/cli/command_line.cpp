@@ -16,10 +16,11 @@ constexpr std::string_view HelpText =
 
 Usage:
   qthgrids                                the full-screen program
-  qthgrids locator LAT LON [--length 4|6|8|10]
-  qthgrids position LOCATOR
-  qthgrids path [FROM] TO [--units km|mi|nmi]
+  qthgrids locator LAT LON [--length 4|6|8|10] [--format=FORMAT]
+  qthgrids position LOCATOR [--format=FORMAT]
+  qthgrids path [FROM] TO [--units km|mi|nmi] [--format=FORMAT]
   qthgrids adif [FILE|-] [--from STATION] [--overwrite] [-o OUTPUT]
+                [--format=FORMAT] [--jobs N]
   qthgrids --help | --version
 
 Commands:
@@ -30,10 +31,10 @@ Commands:
   path       the short path and the long path, and the great circle bearing
              from FROM to TO with the bearing the long way round, in whole
              degrees; without FROM, from the home station stored in
-             QTHGR30.DAT in the current directory. Two stations in one place
+             QTHGR30.DAT in the current directory, which option 5 of the
+             full screen (qthgrids alone) stores. Two stations in one place
              are 0.0 apart, the long path is once round the earth, and there
              is no bearing (null in JSON, an empty field in TSV)
-
   adif       the distance of every contact in an ADIF log (.adi), FILE or
              standard input: the log again, every byte kept, with DISTANCE
              in km (the long path where ANT_PATH is L) added to each record

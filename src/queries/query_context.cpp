@@ -54,7 +54,10 @@ const std::optional<PathEnd>& HomeStationOnce::Get() {
 
 const PathEnd& QueryContext::Home() {
   const std::optional<PathEnd>& home = home_.Get();
-  if (!home) FailQuery("no home station: " + home_.Failure() + "; give both stations");
+  if (!home)
+    FailQuery("no home station: " + home_.Failure() +
+              "; give both stations, or store yours with option 5 of the full screen "
+              "(qthgrids alone)");
   return *home;
 }
 

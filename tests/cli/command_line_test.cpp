@@ -530,27 +530,29 @@ TEST_F(HomeStationFile, NoneKnownFailsAndLeavesTheDirectoryAsItWas) {
   EXPECT_EQ(absent.status, 1);
   EXPECT_EQ(absent.err,
             "qthgrids: no home station: there is no QTHGR30.DAT in this directory; give both "
-            "stations\n");
+            "stations, or store yours with option 5 of the full screen (qthgrids alone)\n");
   EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
 
   Write("");
   EXPECT_EQ(RunLine("path JJ00").err,
             "qthgrids: no home station: no home station is stored in QTHGR30.DAT; give both "
-            "stations\n");
+            "stations, or store yours with option 5 of the full screen (qthgrids alone)\n");
   const std::string cutShort = HomeStationFileText(Melbourne()).substr(0, 60);
   Write(cutShort);
   const Outcome corrupt = RunLine("path -", "JJ00\nJJ00 FN20\n");
   EXPECT_EQ(corrupt.status, 1);
   EXPECT_EQ(corrupt.err,
             "qthgrids: line 1: no home station: QTHGR30.DAT holds no usable home station; give "
-            "both stations\n");
+            "both stations, or store yours with option 5 of the full screen (qthgrids alone)\n");
   EXPECT_NE(corrupt.out.find("\nJJ00 to FN20: "), std::string::npos);
   EXPECT_EQ(Contents(), cutShort);
 
   std::filesystem::remove(HomeStationFileName);
   std::filesystem::create_directory(HomeStationFileName);
   EXPECT_EQ(RunLine("path JJ00").err,
-            "qthgrids: no home station: QTHGR30.DAT is not a regular file; give both stations\n");
+            "qthgrids: no home station: QTHGR30.DAT is not a regular file; give both stations, or "
+            "store yours with option 5 of the full "
+            "screen (qthgrids alone)\n");
 }
 
 }  // namespace
