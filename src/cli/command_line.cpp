@@ -70,6 +70,8 @@ Stations:
   Positions are also read as maps and logs write them: 51.5074, -0.1278
   (a blank after the comma), with degree, minute and second signs
   (51°30'30"N, 51° 30.5′ N) and with the hemisphere first (N051 30.500).
+  A position with blanks between its parts (40 42 51 N 74 0 21 W) is read
+  where its words give no answer as they stand.
   A decimal comma (51,5) is refused: write 51.5.
   Examples:
     qthgrids locator 51:30N 0:7:39W

@@ -109,6 +109,42 @@ TEST(CommandLine, CoordinatesAsPeoplePasteThem) {
   }
 }
 
+// A position written with blanks between its parts, in one argument a
+// coordinate, split at every blank, or as a batch line, reads as D:M:S and
+// its letter. Words that read as they stand keep that reading (0 0 51 N 0 E
+// is two positions), and a bad coordinate is named as written.
+TEST(CommandLine, PositionsWrittenWithBlanks) {
+  struct SpacedCase {
+    std::vector<std::string> words;
+    std::string input;
+    std::vector<std::string> same;
+    std::string sameInput;
+  };
+  const SpacedCase cases[] = {
+      {{"locator", "40 42 51 N", "74 0 21 W"}, "", {"locator", "40:42:51N", "74:0:21W"}, ""},
+      {{"locator", "40", "42", "51n", "74", "0", "21", "w", "--length", "8"},
+       "",
+       {"locator", "40:42:51N", "74:0:21W", "--length", "8"},
+       ""},
+      {{"path", "FN20", "51 30 N", "0 7.65 W"}, "", {"path", "FN20", "51:30N", "0:7.65W"}, ""},
+      {{"locator", "51.5 N", "0 7 39 W"}, "", {"locator", "51.5N", "0:7:39W"}, ""},
+      {{"path", "-"},
+       "40 42 51 N 74 0 21 W FN20\n40 42 N 74 W FN20\n0 0 51 N 0 E\n",
+       {"path", "-"},
+       "40:42:51N 74:0:21W FN20\n40:42N 74W FN20\n0 0 51N 0E\n"},
+  };
+  for (const SpacedCase& c : cases) {
+    const Outcome spaced = RunWords(c.words, c.input), same = RunWords(c.same, c.sameInput);
+    EXPECT_EQ(spaced.status, same.status) << c.words[1] << c.input;
+    EXPECT_EQ(spaced.out, same.out) << c.words[1] << c.input;
+    EXPECT_EQ(spaced.err, same.err) << c.words[1] << c.input;
+  }
+  EXPECT_EQ(RunWords({"locator", "40 75 N", "74 W"}).err,
+            "qthgrids: \"40 75 N\": the minutes are above 59.99\n");
+  EXPECT_EQ(RunWords({"locator", "40 42 51 N", "74 0 21 W", "JJ00"}).err,
+            "qthgrids: \"JJ00\": locator takes one position\n");
+}
+
 // What option 2 shows for the same locators.
 TEST(CommandLine, PositionAsTheScreenShowsIt) {
   const ResultCase cases[] = {
