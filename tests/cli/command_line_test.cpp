@@ -470,6 +470,37 @@ TEST(Batch, BadLineInTheMiddle) {
             std::string::npos);
 }
 
+// A batch or a log as Windows saves it reads as the same text: UTF-16 after
+// its mark (PowerShell's > and Out-File), or ended by a DOS Ctrl+Z, after
+// which nothing is read.
+TEST(Batch, InputAsWindowsSavesIt) {
+  const auto utf16 = [](std::string_view ascii, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char ch : ascii) bytes += bigEndian ? std::string{'\0', ch} : std::string{ch, '\0'};
+    return bytes;
+  };
+  const std::string batch = "IO91WM FN20\r\nJO01 QF22\r\n";
+  const std::string log = "<ADIF_VER:5>3.1.4 <EOH>\r\n<CALL:4>W1AW <GRIDSQUARE:4>FN31 <EOR>\r\n";
+  const struct {
+    const char* command;
+    std::string input, same;
+  } cases[] = {
+      {"path -", utf16(batch, false), batch},
+      {"path - --format=tsv", utf16(batch, true), batch},
+      {"path -", batch + "\x1a", batch},
+      {"path -", batch + "\x1aJJ00\n", batch},
+      {"path -", "IO91WM FN20\r\nJO01 QF22\x1a", batch},
+      {"adif --from IO91WM", utf16(log, false), "\xEF\xBB\xBF" + log},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = RunLine(c.command, c.input), same = RunLine(c.command, c.same);
+    EXPECT_EQ(same.status, 0) << c.command;
+    EXPECT_EQ(outcome.status, 0) << c.command << "\n" << outcome.err;
+    EXPECT_EQ(outcome.out, same.out) << c.command;
+    EXPECT_EQ(outcome.err, same.err) << c.command;
+  }
+}
+
 TEST(Batch, EveryCommandAndItsErrors) {
   const Outcome locators = RunLine("locator - --length 8", "37.1 -80.1\n91 0\n-0.1,51.5\n");
   EXPECT_EQ(locators.status, 1);
