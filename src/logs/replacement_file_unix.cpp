@@ -8,14 +8,16 @@
 #include <cstring>
 
 #include "logs_parts.h"
+#include "stations.h"
 
 namespace qth::logs {
 namespace {
 
 constexpr std::string_view TemporarySuffix = ".partial.XXXXXX";
 
+// The file named as every message names a file, whatever its characters.
 std::string Failure(const std::string& what) {
-  return what + ": " + std::strerror(errno);
+  return Quoted(what) + ": " + std::strerror(errno);
 }
 
 // The new file keeps the permissions the user gave the old one, without

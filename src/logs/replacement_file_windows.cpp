@@ -3,6 +3,7 @@
 #include <random>
 
 #include "logs_parts.h"
+#include "stations.h"
 
 namespace qth::logs {
 namespace {
@@ -26,7 +27,8 @@ std::string Failure(const std::filesystem::path& file) {
   std::wstring message = text;
   while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r'))
     message.pop_back();
-  return Utf8(file.native()) + ": " + Utf8(message);
+  // The file named as every message names a file, whatever its characters.
+  return Quoted(Utf8(file.native())) + ": " + Utf8(message);
 }
 
 HANDLE AsHandle(std::intptr_t handle) {

@@ -17,7 +17,7 @@ std::string Unusable(const HomeStationFileBytes& read) {
     case HomeStationFileBytes::NotRegular:
       return name + " is not a regular file";
     default:
-      return name + " cannot be read: " + std::strerror(read.error);
+      return name + " cannot be read: " + FileErrorText(read.error);
   }
 }
 

@@ -555,6 +555,19 @@ TEST(Batch, OverlongLinesWhateverTheyHold) {
   }
 }
 
+// A file name with characters outside ASCII is named the same way in every
+// message: a log that cannot be opened, an output that cannot be made.
+TEST(Batch, FileNamesAlikeInEveryMessage) {
+  ScratchDirectory scratch;
+  std::ofstream("log.adi", std::ios::binary) << "<EOH><CALL:4>W1AW <EOR>";
+  const Outcome input = RunWords({"adif", "n\u00f6ne.adi"});
+  const Outcome output = RunWords({"adif", "log.adi", "-o", "n\u00f6-dir/new.adi"});
+  for (const Outcome& outcome : {input, output}) {
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    EXPECT_EQ(outcome.err.rfind("qthgrids: \"n\\xc3\\xb6", 0), 0u) << outcome.err;
+  }
+}
+
 // A home station written by the store screen, in the test's own directory.
 class HomeStationFile : public ::testing::Test {
  protected:
