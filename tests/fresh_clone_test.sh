@@ -36,6 +36,15 @@ if [ "$status" -ne 1 ] || ! grep -q 'terminal' "$work/run.err"; then
 fi
 [ -x build/qthgrids ] || fail "./scripts/run built no build/qthgrids"
 
+# Called from another folder, the program reads the home station there.
+mkdir "$work/caller"
+printf 'QTHGRIDS VER. 3 \226 HOME STATION DATA FILE\r\n%-14s%-14s%-14sN\r\n%-14s%-14s%-14sW\r\nIO91WM\r\n' \
+  51 30 30 0 7 39 >"$work/caller/QTHGR30.DAT"
+answer=$(cd "$work/caller" && "$work/clone/scripts/run" path FN20 --format=tsv 2>"$work/run.err" | tail -n 1) ||
+  { cat "$work/run.err" >&2; fail "./scripts/run path FN20 from another folder failed"; }
+[ "${answer%%$'\t'*}" = IO91WM ] ||
+  fail "./scripts/run from another folder did not start from its QTHGR30.DAT: $answer"
+
 # The benchmarks build in that same directory, still without the tests.
 status=0
 { cmake --preset default -DQTH_BENCH=ON ${QTH_CMAKE_FLAGS:-} &&

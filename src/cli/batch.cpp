@@ -19,6 +19,7 @@ constexpr std::size_t InputBlock = 64 * 1024;
 // the bytes in flight as few as short ones.
 constexpr std::size_t ChunkLines = 256;
 constexpr std::size_t ChunkBytes = 64 * 1024;
+constexpr char DosEndOfFile = '\x1a';
 
 bool IsBlank(char ch) {
   return ch == ' ' || ch == '\t';
@@ -35,6 +36,7 @@ class LineReader {
   bool Next(std::string& text, bool& tooLong) {
     text.clear();
     tooLong = false;
+    if (ended_) return false;
     // Room for the longest line, its CR, and on the first line the mark.
     const std::size_t room = MostLineLength + 1 + (first_ ? ByteOrderMark.size() : 0);
     bool any = false;
@@ -56,6 +58,14 @@ class LineReader {
     first_ = false;
     if (!text.empty() && text.back() == '\r') text.pop_back();
     if (text.size() > MostLineLength) tooLong = true;
+    // A DOS end-of-file mark, Ctrl+Z, ends the input where it stands: the
+    // text before it on its line is the last, and nothing after it is read.
+    if (const std::size_t mark = text.find(DosEndOfFile); mark != std::string::npos) {
+      text.erase(mark);
+      ended_ = true;
+      input_.Stop();
+      return !text.empty();
+    }
     return any;
   }
 
@@ -68,6 +78,7 @@ class LineReader {
 
   InputSource& input_;
   bool first_ = true;
+  bool ended_ = false;
   std::vector<char> buffer_ = std::vector<char>(InputBlock);
   const char* next_ = nullptr;
   const char* end_ = nullptr;

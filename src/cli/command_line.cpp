@@ -17,11 +17,12 @@ constexpr std::string_view HelpText =
 
 Usage:
   qthgrids                                the full-screen program
-  qthgrids locator LAT LON [--length 4|6|8|10]
-  qthgrids position LOCATOR
-  qthgrids path [FROM] TO [--units km|mi|nmi]
+  qthgrids locator LAT LON [--length 4|6|8|10] [--format=FORMAT]
+  qthgrids position LOCATOR [--format=FORMAT]
+  qthgrids path [FROM] TO [--units km|mi|nmi] [--format=FORMAT]
   qthgrids adif [FILE|-] [--from STATION] [--overwrite] [--fill-grids]
                 [--keep-placeholders] [--units km|mi|nmi] [-o OUTPUT]
+                [--format=FORMAT] [--jobs N]
   qthgrids turn [FROM] TO [--long-path] [--rotator HOST[:PORT]]
                 [--range=MIN:MAX] [--wait [--timeout SECONDS]]
   qthgrids --rotator HOST[:PORT] [--range=MIN:MAX]
@@ -38,10 +39,10 @@ Commands:
   path       the short path and the long path, and the great circle bearing
              from FROM to TO with the bearing the long way round, in whole
              degrees; without FROM, from the home station stored in
-             QTHGR30.DAT in the current directory. Two stations in one place
+             QTHGR30.DAT in the current directory, which option 5 of the
+             full screen (qthgrids alone) stores. Two stations in one place
              are 0.0 apart, the long path is once round the earth, and there
              is no bearing (null in JSON, an empty field in TSV)
-
   adif       the distance of every contact in an ADIF log (.adi), FILE or
              standard input: the log again, every byte kept, with DISTANCE
              in km (the long path where ANT_PATH is L) added to each record
@@ -119,6 +120,8 @@ Stations:
   Positions are also read as maps and logs write them: 51.5074, -0.1278
   (a blank after the comma), with degree, minute and second signs
   (51°30'30"N, 51° 30.5′ N) and with the hemisphere first (N051 30.500).
+  A position with blanks between its parts (40 42 51 N 74 0 21 W) is read
+  where its words give no answer as they stand.
   A decimal comma (51,5) is refused: write 51.5.
   Examples:
     qthgrids locator 51:30N 0:7:39W

@@ -895,7 +895,14 @@ int RunAdif(const Options& options, const AdifOptions& given, int jobs, std::ist
     if (std::filesystem::is_directory(PathOfArgument(adif.input), ignored))
       FailQuery(Quoted(adif.input) + ": " + std::strerror(EISDIR));
     file.open(PathOfArgument(adif.input), std::ios::binary);
-    if (!file) FailQuery(Quoted(adif.input) + ": " + std::strerror(errno));
+    if (!file) {
+      // Windows opens no directory as a file, and names it no better than
+      // "Permission denied".
+      std::error_code ignored;
+      const int error =
+          std::filesystem::is_directory(PathOfArgument(adif.input), ignored) ? EISDIR : errno;
+      FailQuery(Quoted(adif.input) + ": " + std::strerror(error));
+    }
   }
   std::istream& input = adif.input == "-" ? in : file;
 

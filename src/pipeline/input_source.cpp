@@ -133,7 +133,7 @@ void InputSource::Stop() {
 }
 
 std::size_t InputSource::Read(char* into, std::size_t most) {
-  if (taken_ == block_.size()) {
+  while (taken_ == block_.size()) {
     std::unique_lock lock(queue_->mutex);
     const auto arrived = [this] {
       return !queue_->blocks.empty() || queue_->ended || queue_->stop;
@@ -150,12 +150,17 @@ std::size_t InputSource::Read(char* into, std::size_t most) {
     }
     if (queue_->blocks.empty() || queue_->stop) {
       readError_ = queue_->error;
-      return 0;
+      block_ = decoding_.Finish();
+      taken_ = 0;
+      if (block_.empty()) return 0;
+      break;
     }
-    block_ = std::move(queue_->blocks.front());
+    std::string read = std::move(queue_->blocks.front());
     queue_->blocks.pop_front();
-    taken_ = 0;
     queue_->changed.notify_all();
+    lock.unlock();
+    block_ = decoding_.Decode(std::move(read));
+    taken_ = 0;
   }
   const std::size_t count = std::min(most, block_.size() - taken_);
   std::memcpy(into, block_.data() + taken_, count);

@@ -50,6 +50,24 @@ class BlockWriter {
   bool failed_ = false;
 };
 
+// Text as it is read: UTF-16, little- or big-endian, after its byte-order
+// mark (as Windows PowerShell writes a file) is turned into UTF-8, its mark
+// into UTF-8's; any other input passes as it is, block for block. A
+// character cut between two blocks waits for the rest; one that cannot be
+// whole (a lone surrogate, an odd byte at the end) is U+FFFD.
+class TextDecoding {
+ public:
+  // The block's text so far, perhaps none while the form is not yet known.
+  std::string Decode(std::string block);
+  // What is left once the input has ended.
+  std::string Finish();
+
+ private:
+  enum class Form { Unknown, AsItIs, LittleEndian, BigEndian };
+  Form form_ = Form::Unknown;
+  std::string pending_;
+};
+
 // Bytes from a stream as they come, read ahead by a thread of their own a
 // few blocks at a time. When none has come for a moment, `beforeWait` runs
 // before the wait goes on, so that the results so far go out: a batch or a
@@ -57,7 +75,7 @@ class BlockWriter {
 // keeps every thread busy. A feed that never pauses that long but comes no
 // faster than it is read, a line or a byte at a time, has `beforeWait` run
 // at least every few tens of milliseconds as well. An input that has
-// nothing yet (a non-blocking descriptor) is waited for.
+// nothing yet (a non-blocking descriptor) is waited for. UTF-16 is read as UTF-8 (TextDecoding).
 class InputSource {
  public:
   InputSource(std::istream& in, std::function<void()> beforeWait);
@@ -82,6 +100,7 @@ class InputSource {
   std::string block_;  // the block being handed out, from taken_
   std::size_t taken_ = 0;
   std::chrono::steady_clock::time_point lastAnswer_ = std::chrono::steady_clock::now();
+  TextDecoding decoding_;
 };
 
 // Items go in with Submit and come out with Next, in the same order. With

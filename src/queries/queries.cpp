@@ -255,9 +255,11 @@ std::string TsvHeader(const Options& options) {
   return TabJoined({PathKeys, PathFigureKeys(options.unit)});
 }
 
-void AnswerQuery(QueryContext& context, std::span<const std::string_view> words,
+namespace {
+
+void AnswerWords(QueryContext& context, std::span<const std::string_view> words,
                  std::string& line) {
-  Words reader(context.Pasted(words));
+  Words reader(words);
   try {
     switch (context.options().command) {
       case Command::Locator:
@@ -269,6 +271,25 @@ void AnswerQuery(QueryContext& context, std::span<const std::string_view> words,
     }
   } catch (const StationError& error) {
     FailQuery(error.message);
+  }
+}
+
+}  // namespace
+
+void AnswerQuery(QueryContext& context, std::span<const std::string_view> words,
+                 std::string& line) {
+  const std::span<const std::string_view> pasted = context.Pasted(words);
+  const std::size_t before = line.size();
+  try {
+    AnswerWords(context, pasted, line);
+  } catch (const CommandError&) {
+    // Words that give no answer as they stand may hold a position written
+    // with blanks; read so, they give its answer or its error.
+    const std::vector<std::string> spaced = SpacedPositionWords(pasted);
+    if (spaced.empty()) throw;
+    line.resize(before);
+    const std::vector<std::string_view> views(spaced.begin(), spaced.end());
+    AnswerWords(context, views, line);
   }
 }
 

@@ -17,7 +17,7 @@ std::string Unusable(const HomeStationFileBytes& read) {
     case HomeStationFileBytes::NotRegular:
       return name + " is not a regular file";
     default:
-      return name + " cannot be read: " + std::strerror(read.error);
+      return name + " cannot be read: " + FileErrorText(read.error);
   }
 }
 
@@ -54,7 +54,10 @@ const std::optional<PathEnd>& HomeStationOnce::Get() {
 
 const PathEnd& QueryContext::Home() {
   const std::optional<PathEnd>& home = home_.Get();
-  if (!home) FailQuery("no home station: " + home_.Failure() + "; give both stations");
+  if (!home)
+    FailQuery("no home station: " + home_.Failure() +
+              "; give both stations, or store yours with option 5 of the full screen "
+              "(qthgrids alone)");
   return *home;
 }
 

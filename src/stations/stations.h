@@ -100,6 +100,13 @@ class PastedWords {
   std::vector<std::string_view> words_;
 };
 
+// A position written with blanks between its parts, as many lists write it:
+// the words "40 42 51 N 74 0 21 W" (or as PastedWords gives them) as its
+// two coordinates "40 42 51 N" and "74 0 21 W", each a latitude of up to
+// three parts and N or S, then a longitude and E or W; the other words as
+// they are. Empty when the words hold no such position.
+std::vector<std::string> SpacedPositionWords(std::span<const std::string_view> words);
+
 // Whether a word is a locator rather than a coordinate: it begins with a
 // letter, not with a hemisphere letter before a digit (N051), and is no
 // spelling of a non-number (nan, inf).

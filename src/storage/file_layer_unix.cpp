@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -222,6 +223,10 @@ HomeStationFileBytes ReadHomeStationBytes(const std::filesystem::path& file, boo
   }
   ::close(fd);
   return read;
+}
+
+std::string FileErrorText(int error) {
+  return std::strerror(error);
 }
 
 }  // namespace qth

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <random>
 #include <string>
@@ -50,10 +51,11 @@ int ErrnoOf(DWORD error) {
     case ERROR_DIRECTORY:
       return ENOENT;
     case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
     case ERROR_WRITE_PROTECT:
       return EACCES;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EBUSY;  // held open by another program: FileErrorText names it
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
       return ENOSPC;
@@ -217,6 +219,11 @@ HomeStationFileBytes ReadHomeStationBytes(const std::filesystem::path& file, boo
   std::optional<std::string> bytes = file_layer::ReadUpToLimit(handle.Get());
   if (!bytes) return {HomeStationFileBytes::Unreadable, {}, file_layer::ErrnoOf(GetLastError())};
   return {HomeStationFileBytes::Read, std::move(*bytes), 0};
+}
+
+std::string FileErrorText(int error) {
+  if (error == EBUSY) return "in use by another program";
+  return std::strerror(error);
 }
 
 }  // namespace qth

@@ -50,6 +50,10 @@ struct HomeStationFileBytes {
   int error = 0;  // errno, when Absent or Unreadable
 };
 HomeStationFileBytes ReadHomeStationBytes(const std::filesystem::path& file, bool create);
+// Why the file could not be read, for a message: the system's reason for
+// `error`, in errno's words, or Windows' own where errno has none (a file
+// that another program holds open is "in use by another program").
+std::string FileErrorText(int error);
 // An empty file, or one that ends before its first byte, holds no station
 // and is no fault.
 bool HoldsNoStation(std::string_view bytes);

@@ -170,7 +170,7 @@ std::optional<KeyEvent> TranslateConsoleKey(const ConsoleKeyRecord& record) {
   switch (key) {
     case vk::Escape:
       // Some consoles give Esc no character; the key is Esc all the same.
-      if (mods.alt) return std::nullopt;
+      if (mods.alt) return mods.ctrl ? std::nullopt : AltKey(key, 27);
       if (mods.shift || mods.ctrl) return Character(27);
       return KeyEvent{{}, true};
     case vk::Return:

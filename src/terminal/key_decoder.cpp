@@ -448,8 +448,9 @@ Step DecodeEscape(std::string_view bytes, bool idle, TermFamily family) {
       return DecodeSs3(bytes, 3, AltKey, idle);
     }
     if (!idle && (bytes.size() == 2 || introducer)) return Incomplete();
-    // Two Escs typed while the program was busy: the first one counts.
-    return Step{1, KeyEvent{{}, true}, false};
+    // Alt+Esc: two Escs at once, which no one types as two keys within the
+    // lone Esc's wait.
+    return AltChar(2, Escape);
   }
   if (static_cast<unsigned char>(next) >= 0x80) {
     Utf8 utf8 = DecodeUtf8(bytes.substr(1), idle);
@@ -463,6 +464,7 @@ Step DecodeOne(std::string_view bytes, bool idle, TermFamily family) {
   auto first = static_cast<unsigned char>(bytes[0]);
   if (first == 0x1b) return DecodeEscape(bytes, idle, family);
   if (first == 0x7f || first == 0x08) return GivesChar(1, 8);  // Backspace, whichever byte
+  if (first == '\n') return GivesChar(1, '\r');  // the keypad's Enter, as tmux sends it
   if (first < 0x80) return GivesChar(1, first);
   return Utf8Key(bytes, idle);
 }

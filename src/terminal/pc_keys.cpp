@@ -26,6 +26,7 @@ int FunctionKeyScan(int number, bool shift, bool ctrl, bool alt) {
 std::optional<int> AltCharacterScan(int ch) {
   static constexpr std::array<const char*, 3> Rows = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
   static constexpr std::array<int, 3> RowStarts = {16, 30, 44};
+  if (ch == 27) return 1;  // Alt+Esc, the key's own scan code
   if (ch >= 'a' && ch <= 'z') ch -= 'a' - 'A';
   if (ch >= '1' && ch <= '9') return 120 + ch - '1';
   if (ch == '0') return 129;

@@ -437,7 +437,9 @@ std::string Renderer::DrawFrame(const ScreenModel& model) {
   const TermCell beyondModel = BlankBeyondModel(caps_);
   std::vector<TermCell> target(shown_.cells.size(), beyondModel);
   int columns = std::min(shown_.columns, ScreenColumns);
-  for (int row = 1; row <= shown_.rows; ++row)
+  // Row 25 is never the program's: it keeps the blank beyond the screen.
+  const int rows = std::min(shown_.rows, ScreenRows - 1);
+  for (int row = 1; row <= rows; ++row)
     for (int column = 1; column <= columns; ++column)
       target[static_cast<std::size_t>((row - 1) * shown_.columns + column - 1)] =
           TermCellOf(model.At(row, column), caps_);

@@ -40,7 +40,8 @@ DecodedKeys DecodeKeys(std::string_view bytes, bool idle, TermFamily family);
 // The PC keyboard's scan codes. A function key 1 to 12 with its modifiers,
 // Alt winning over Ctrl and Ctrl over Shift:
 int FunctionKeyScan(int number, bool shift, bool ctrl, bool alt);
-// Alt with a letter (either case) or a digit; nullopt for any other character.
+// Alt with a letter (either case), a digit or Esc; nullopt for any other
+// character.
 std::optional<int> AltCharacterScan(int ch);
 
 // Below this size the screen cannot be shown; row 25 is never used while

@@ -109,6 +109,42 @@ TEST(CommandLine, CoordinatesAsPeoplePasteThem) {
   }
 }
 
+// A position written with blanks between its parts, in one argument a
+// coordinate, split at every blank, or as a batch line, reads as D:M:S and
+// its letter. Words that read as they stand keep that reading (0 0 51 N 0 E
+// is two positions), and a bad coordinate is named as written.
+TEST(CommandLine, PositionsWrittenWithBlanks) {
+  struct SpacedCase {
+    std::vector<std::string> words;
+    std::string input;
+    std::vector<std::string> same;
+    std::string sameInput;
+  };
+  const SpacedCase cases[] = {
+      {{"locator", "40 42 51 N", "74 0 21 W"}, "", {"locator", "40:42:51N", "74:0:21W"}, ""},
+      {{"locator", "40", "42", "51n", "74", "0", "21", "w", "--length", "8"},
+       "",
+       {"locator", "40:42:51N", "74:0:21W", "--length", "8"},
+       ""},
+      {{"path", "FN20", "51 30 N", "0 7.65 W"}, "", {"path", "FN20", "51:30N", "0:7.65W"}, ""},
+      {{"locator", "51.5 N", "0 7 39 W"}, "", {"locator", "51.5N", "0:7:39W"}, ""},
+      {{"path", "-"},
+       "40 42 51 N 74 0 21 W FN20\n40 42 N 74 W FN20\n0 0 51 N 0 E\n",
+       {"path", "-"},
+       "40:42:51N 74:0:21W FN20\n40:42N 74W FN20\n0 0 51N 0E\n"},
+  };
+  for (const SpacedCase& c : cases) {
+    const Outcome spaced = RunWords(c.words, c.input), same = RunWords(c.same, c.sameInput);
+    EXPECT_EQ(spaced.status, same.status) << c.words[1] << c.input;
+    EXPECT_EQ(spaced.out, same.out) << c.words[1] << c.input;
+    EXPECT_EQ(spaced.err, same.err) << c.words[1] << c.input;
+  }
+  EXPECT_EQ(RunWords({"locator", "40 75 N", "74 W"}).err,
+            "qthgrids: \"40 75 N\": the minutes are above 59.99\n");
+  EXPECT_EQ(RunWords({"locator", "40 42 51 N", "74 0 21 W", "JJ00"}).err,
+            "qthgrids: \"JJ00\": locator takes one position\n");
+}
+
 // What option 2 shows for the same locators.
 TEST(CommandLine, PositionAsTheScreenShowsIt) {
   const ResultCase cases[] = {
@@ -467,6 +503,37 @@ TEST(Batch, BadLineInTheMiddle) {
             std::string::npos);
 }
 
+// A batch or a log as Windows saves it reads as the same text: UTF-16 after
+// its mark (PowerShell's > and Out-File), or ended by a DOS Ctrl+Z, after
+// which nothing is read.
+TEST(Batch, InputAsWindowsSavesIt) {
+  const auto utf16 = [](std::string_view ascii, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char ch : ascii) bytes += bigEndian ? std::string{'\0', ch} : std::string{ch, '\0'};
+    return bytes;
+  };
+  const std::string batch = "IO91WM FN20\r\nJO01 QF22\r\n";
+  const std::string log = "<ADIF_VER:5>3.1.4 <EOH>\r\n<CALL:4>W1AW <GRIDSQUARE:4>FN31 <EOR>\r\n";
+  const struct {
+    const char* command;
+    std::string input, same;
+  } cases[] = {
+      {"path -", utf16(batch, false), batch},
+      {"path - --format=tsv", utf16(batch, true), batch},
+      {"path -", batch + "\x1a", batch},
+      {"path -", batch + "\x1aJJ00\n", batch},
+      {"path -", "IO91WM FN20\r\nJO01 QF22\x1a", batch},
+      {"adif --from IO91WM", utf16(log, false), "\xEF\xBB\xBF" + log},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = RunLine(c.command, c.input), same = RunLine(c.command, c.same);
+    EXPECT_EQ(same.status, 0) << c.command;
+    EXPECT_EQ(outcome.status, 0) << c.command << "\n" << outcome.err;
+    EXPECT_EQ(outcome.out, same.out) << c.command;
+    EXPECT_EQ(outcome.err, same.err) << c.command;
+  }
+}
+
 TEST(Batch, EveryCommandAndItsErrors) {
   const Outcome locators = RunLine("locator - --length 8", "37.1 -80.1\n91 0\n-0.1,51.5\n");
   EXPECT_EQ(locators.status, 1);
@@ -521,6 +588,19 @@ TEST(Batch, OverlongLinesWhateverTheyHold) {
   }
 }
 
+// A file name with characters outside ASCII is named the same way in every
+// message: a log that cannot be opened, an output that cannot be made.
+TEST(Batch, FileNamesAlikeInEveryMessage) {
+  ScratchDirectory scratch;
+  std::ofstream("log.adi", std::ios::binary) << "<EOH><CALL:4>W1AW <EOR>";
+  const Outcome input = RunWords({"adif", "n\u00f6ne.adi"});
+  const Outcome output = RunWords({"adif", "log.adi", "-o", "n\u00f6-dir/new.adi"});
+  for (const Outcome& outcome : {input, output}) {
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    EXPECT_EQ(outcome.err.rfind("qthgrids: \"n\\xc3\\xb6", 0), 0u) << outcome.err;
+  }
+}
+
 // A home station written by the store screen, in the test's own directory.
 class HomeStationFile : public ::testing::Test {
  protected:
@@ -563,27 +643,29 @@ TEST_F(HomeStationFile, NoneKnownFailsAndLeavesTheDirectoryAsItWas) {
   EXPECT_EQ(absent.status, 1);
   EXPECT_EQ(absent.err,
             "qthgrids: no home station: there is no QTHGR30.DAT in this directory; give both "
-            "stations\n");
+            "stations, or store yours with option 5 of the full screen (qthgrids alone)\n");
   EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
 
   Write("");
   EXPECT_EQ(RunLine("path JJ00").err,
             "qthgrids: no home station: no home station is stored in QTHGR30.DAT; give both "
-            "stations\n");
+            "stations, or store yours with option 5 of the full screen (qthgrids alone)\n");
   const std::string cutShort = HomeStationFileText(Melbourne()).substr(0, 60);
   Write(cutShort);
   const Outcome corrupt = RunLine("path -", "JJ00\nJJ00 FN20\n");
   EXPECT_EQ(corrupt.status, 1);
   EXPECT_EQ(corrupt.err,
             "qthgrids: line 1: no home station: QTHGR30.DAT holds no usable home station; give "
-            "both stations\n");
+            "both stations, or store yours with option 5 of the full screen (qthgrids alone)\n");
   EXPECT_NE(corrupt.out.find("\nJJ00 to FN20: "), std::string::npos);
   EXPECT_EQ(Contents(), cutShort);
 
   std::filesystem::remove(HomeStationFileName);
   std::filesystem::create_directory(HomeStationFileName);
   EXPECT_EQ(RunLine("path JJ00").err,
-            "qthgrids: no home station: QTHGR30.DAT is not a regular file; give both stations\n");
+            "qthgrids: no home station: QTHGR30.DAT is not a regular file; give both stations, or "
+            "store yours with option 5 of the full "
+            "screen (qthgrids alone)\n");
 }
 
 }  // namespace

@@ -12,7 +12,9 @@ TEST(HomeStationFileOnUnix, AFifoInTheFilesPlaceIsNoFile) {
   ScratchDirectory scratch;
   ASSERT_EQ(::mkfifo(HomeStationFileName, 0600), 0);
   EXPECT_EQ(RunLine("path JJ00").err,
-            "qthgrids: no home station: QTHGR30.DAT is not a regular file; give both stations\n");
+            "qthgrids: no home station: QTHGR30.DAT is not a regular file; give both stations, or "
+            "store yours with option 5 of the full "
+            "screen (qthgrids alone)\n");
 }
 
 }  // namespace

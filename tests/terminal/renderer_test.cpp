@@ -111,11 +111,11 @@ const std::vector<ScreenModel>& SessionFrames() {
   return frames;
 }
 
-// Beyond the model the window is blank as a clear leaves it with a black
-// pen: black where erasing keeps the pen's colour, the terminal's own
-// colours where it does not.
+// Row 25, which the program never uses, and the window beyond the model are
+// blank as a clear leaves them with a black pen: black where erasing keeps
+// the pen's colour, the terminal's own colours where it does not.
 TermCell Expected(const ScreenModel& model, const TermCaps& caps, int row, int column) {
-  if (row <= ScreenRows && column <= ScreenColumns) return TermCellOf(model.At(row, column), caps);
+  if (row < ScreenRows && column <= ScreenColumns) return TermCellOf(model.At(row, column), caps);
   return caps.bce ? TermCellOf(Cell{}, caps) : TermCell{U' ', 0, DefaultColour, 0};
 }
 

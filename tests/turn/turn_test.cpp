@@ -168,7 +168,7 @@ TEST(TurnCommand, ReadsOneStationFromTheStoredHomeStation) {
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err,
             "qthgrids: no home station: there is no QTHGR30.DAT in this directory; give both "
-            "stations\n");
+            "stations, or store yours with option 5 of the full screen (qthgrids alone)\n");
   EXPECT_EQ(daemon.Received(), "");
 }
 
