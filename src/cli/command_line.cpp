@@ -20,6 +20,7 @@ Usage:
   qthgrids position LOCATOR
   qthgrids path [FROM] TO [--units km|mi|nmi]
   qthgrids adif [FILE|-] [--from STATION] [--overwrite] [-o OUTPUT]
+  qthgrids contest [FILE|-] [--rules=NAME] [--from STATION] [--fix] [-o OUTPUT]
   qthgrids --help | --version
 
 Commands:
@@ -49,6 +50,23 @@ Commands:
                --format=tsv|json  a line a contact instead of the log: call,
                                   date, time, band, mode, the locators, the
                                   paths and bearings (in --units)
+
+  contest    the points of every contact in a VHF contest log, EDI
+             (REG1TEST) or ADIF, told apart by what it holds: a line a
+             contact with its km, points, the log's claim and a note where
+             it scores 0 or its claim differs, and on standard error the
+             total against the claimed one, the ODX, the large squares and,
+             for EDI, the header's claims against the computed ones. An
+             ADIF contact runs from MY_GRIDSQUARE, else --from, else the
+             stored home station, to GRIDSQUARE; its band is BAND or FREQ's.
+               --rules=iaru-r1    one point per commenced km between the
+                                  centres of the 6-character locators, 111.2
+                                  km a degree of the sphere (the default)
+               --rules=ellipse    the same on this program's short path
+               --fix              the EDI log written back instead, with
+                                  the rule's points and claimed-score lines
+               -o OUTPUT          as for adif
+               --format=tsv|json  the contact lines as a table
 
 Units:
   --units=km      kilometres, as the full screen shows them (the default)
@@ -102,10 +120,11 @@ Exit status:
 struct Invocation {
   bool help = false, version = false;
   bool commandGiven = false;
-  bool adif = false;
+  bool adif = false, contest = false;
   int jobs = 1;
   Options options;
   logs::AdifOptions adifOptions;
+  logs::ContestOptions contestOptions;
   std::vector<std::string_view> words;
 };
 
@@ -122,7 +141,7 @@ Command ReadCommand(std::string_view word) {
   if (word == "locator") return Command::Locator;
   if (word == "position") return Command::Position;
   if (word == "path") return Command::Path;
-  FailUsage(Quoted(word) + ": no such command (locator, position, path or adif)");
+  FailUsage(Quoted(word) + ": no such command (locator, position, path, adif or contest)");
 }
 
 Format ReadFormat(std::string_view value) {
@@ -176,11 +195,13 @@ Invocation ReadInvocation(int argc, const char* const* argv) {
   }
   if (invocation.help || invocation.version) return invocation;
   bool lengthGiven = false, unitGiven = false, jobsGiven = false;
-  std::string_view adifOnly;
+  std::string_view adifOnly, contestOnly;
+  bool formatGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view word = argv[i];
     if (OptionIs(word, "--format")) {
       invocation.options.format = ReadFormat(OptionValue("--format", word, argc, argv, i));
+      formatGiven = true;
     } else if (OptionIs(word, "--length")) {
       invocation.options.length = ReadLength(OptionValue("--length", word, argc, argv, i));
       lengthGiven = true;
@@ -202,33 +223,53 @@ Invocation ReadInvocation(int argc, const char* const* argv) {
     } else if (word == "--overwrite") {
       invocation.adifOptions.overwrite = true;
       adifOnly = "--overwrite";
+    } else if (OptionIs(word, "--rules")) {
+      invocation.contestOptions.rules = OptionValue("--rules", word, argc, argv, i);
+      contestOnly = "--rules";
+    } else if (word == "--fix") {
+      invocation.contestOptions.fix = true;
+      contestOnly = "--fix";
     } else if (IsOption(word)) {
       FailUsage(Quoted(word) + ": no such option (see qthgrids --help)");
     } else if (!invocation.commandGiven) {
       invocation.adif = word == "adif";
-      if (!invocation.adif) invocation.options.command = ReadCommand(word);
+      invocation.contest = word == "contest";
+      if (!invocation.adif && !invocation.contest) invocation.options.command = ReadCommand(word);
       invocation.commandGiven = true;
     } else {
       invocation.words.push_back(word);
     }
   }
-  if (!invocation.commandGiven) FailUsage("no command given (locator, position, path or adif)");
+  if (!invocation.commandGiven)
+    FailUsage("no command given (locator, position, path, adif or contest)");
   const Options& options = invocation.options;
-  if (lengthGiven && (invocation.adif || options.command != Command::Locator))
+  const bool log = invocation.adif || invocation.contest;
+  if (lengthGiven && (log || options.command != Command::Locator))
     FailUsage("--length belongs to the locator command");
   if (unitGiven && invocation.adif && options.format == Format::Text)
     FailUsage("--units belongs to adif's table (--format=tsv or json): DISTANCE is in km");
-  if (unitGiven && !invocation.adif && options.command != Command::Path)
+  if (unitGiven && (invocation.contest || (!invocation.adif && options.command != Command::Path)))
     FailUsage("--units belongs to the path and adif commands");
-  if (!adifOnly.empty() && !invocation.adif)
+  if (!adifOnly.empty() && !invocation.adif && (adifOnly == "--overwrite" || !invocation.contest))
     FailUsage(std::string(adifOnly) + " belongs to the adif command");
+  if (!contestOnly.empty() && !invocation.contest)
+    FailUsage(std::string(contestOnly) + " belongs to the contest command");
+  if (invocation.contestOptions.fix && formatGiven)
+    FailUsage("--format belongs to the contact lines, which --fix writes the log in place of");
   const bool batch = invocation.words.size() == 1 && invocation.words[0] == "-";
-  if (jobsGiven && !invocation.adif && !batch)
+  if (jobsGiven && (invocation.contest || (!invocation.adif && !batch)))
     FailUsage("--jobs belongs to a batch (-) and to the adif command");
-  if (invocation.adif) {
+  if (log) {
     if (invocation.words.size() > 1)
-      FailUsage(Quoted(invocation.words[1]) + ": adif reads one log");
+      FailUsage(Quoted(invocation.words[1]) + (invocation.adif ? ": adif" : ": contest") +
+                " reads one log");
     if (!invocation.words.empty()) invocation.adifOptions.input = invocation.words[0];
+  }
+  if (invocation.contest) {
+    logs::ContestOptions& contest = invocation.contestOptions;
+    contest.input = invocation.adifOptions.input;
+    contest.output = invocation.adifOptions.output;
+    contest.from = invocation.adifOptions.from;
   }
   return invocation;
 }
@@ -263,6 +304,8 @@ int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out, 
   invocation.options.arithmetic = arithmetic;
   if (invocation.adif)
     return logs::RunAdif(invocation.options, invocation.adifOptions, invocation.jobs, in, out, err);
+  if (invocation.contest)
+    return logs::RunContest(invocation.options, invocation.contestOptions, in, out, err);
   const std::vector<std::string_view>& words = invocation.words;
   const bool batch = words.size() == 1 && words[0] == "-";
   if (!batch)

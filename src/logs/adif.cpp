@@ -481,14 +481,6 @@ class LogRun {
   std::vector<AdifChunk> spare_;
 };
 
-// Arguments arrive as UTF-8 on every system; a path made from plain chars
-// would be read in the Windows code page instead, and miss a name beyond
-// ASCII.
-std::filesystem::path PathOfArgument(std::string_view argument) {
-  return std::filesystem::path(
-      std::u8string(reinterpret_cast<const char8_t*>(argument.data()), argument.size()));
-}
-
 }  // namespace
 
 int RunAdif(const Options& options, const AdifOptions& adif, int jobs, std::istream& in,
@@ -505,19 +497,9 @@ int RunAdif(const Options& options, const AdifOptions& adif, int jobs, std::istr
   }
   std::istream& input = adif.input == "-" ? in : file;
 
-  const std::filesystem::path outputPath = PathOfArgument(adif.output);
   ReplacementFile replacement;
   std::string fileError;
-  if (!adif.output.empty()) {
-    std::error_code ignored;
-    const bool itself = adif.input == "-" ? IsStandardInput(outputPath)
-                                          : std::filesystem::equivalent(PathOfArgument(adif.input),
-                                                                        outputPath, ignored);
-    if (itself)
-      FailUsage(Quoted(adif.output) +
-                ": is the input itself; write the log to another file, then move it");
-    if (!replacement.Open(outputPath, fileError)) FailQuery(fileError);
-  }
+  if (!adif.output.empty()) OpenOutputFile(adif.input, adif.output, replacement);
   BlockWriter writer =
       adif.output.empty() ? BlockWriter(out) : BlockWriter([&](std::string_view bytes) {
         return replacement.Write(bytes, fileError);
