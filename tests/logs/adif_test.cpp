@@ -10,14 +10,6 @@
 namespace qth {
 namespace {
 
-std::string Contents(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-void WriteFile(const std::filesystem::path& file, const std::string& bytes) {
-  std::ofstream(file, std::ios::binary) << bytes;
-}
-
 // A log as loggers write them: a byte-order mark, a header with a user
 // field, names in any case, CR LF, fields run together or on lines of their
 // own, a field whose data holds "<EOR>", and an application field.
