@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "geodesy.h"
+
 namespace qth {
 
 // How the distance between the centres of the two locators is measured.
@@ -97,6 +99,10 @@ class ContestScore {
   ContestSummary summary_;
   std::unordered_map<std::string, std::unordered_map<std::string, std::uint64_t>> worked_;
   std::vector<bool> squares_;
+  // The home of the last contact and its centre: a log's contacts mostly
+  // share one.
+  std::string home_;
+  std::optional<Position> homeCentre_;
 };
 
 }  // namespace qth
