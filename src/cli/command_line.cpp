@@ -53,8 +53,8 @@ Commands:
 
   contest    the points of every contact in a VHF contest log, EDI
              (REG1TEST) or ADIF, told apart by what it holds: a line a
-             contact with its km, points, the log's claim and a note where
-             it scores 0 or its claim differs, and on standard error the
+             contact with its km, points and a note where it scores 0 or
+             the log's claim differs, and on standard error the
              total against the claimed one, the ODX, the large squares and,
              for EDI, the header's claims against the computed ones. An
              ADIF contact runs from MY_GRIDSQUARE, else --from, else the
@@ -112,7 +112,8 @@ Formats:
 Exit status:
   0  every query answered
   1  a query could not be answered: a bad station, no home station stored,
-     a batch line that failed, or a log that is no ADIF or is cut short
+     a batch line that failed, a log that is no ADIF or is cut short, or
+     a contest log that cannot be read
   2  the command line itself was wrong
 )";
 
