@@ -369,14 +369,14 @@ const ContestRule& RuleNamed(std::string_view name) {
   FailUsage(Quoted(name) + ": no such rule (" + names + ")");
 }
 
-// A temporary file of the system's own, gone when it is closed or the
-// program ends however it ends.
 std::FILE* TemporaryFile() {
-  std::FILE* file = std::tmpfile();
-  if (file == nullptr)
-    FailQuery(std::string("a temporary file for the contacts: ") + std::strerror(errno));
+  std::string error;
+  std::FILE* file = OpenSpoolFile(error);
+  if (file == nullptr) FailQuery("a temporary file for the contacts: " + error);
   return file;
 }
+
+// The contacts of a log written back, held until its header has gone out.
 struct Spool {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file{TemporaryFile(), &std::fclose};
   __gnu_cxx::stdio_filebuf<char> buffer{file.get(),

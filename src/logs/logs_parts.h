@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -32,6 +33,12 @@ class ReplacementFile {
 
 // Whether standard input is this very file, by whatever name.
 bool IsStandardInput(const std::filesystem::path& file);
+
+// A temporary file of the system's own, read and written in binary, for
+// what a log holds back: the system removes it when it is closed or the
+// program ends, however it ends. Null, with the reason, where none can be
+// made. One file a platform.
+std::FILE* OpenSpoolFile(std::string& error);
 
 // Arguments arrive as UTF-8 on every system; a path made from plain chars
 // would be read in the Windows code page instead, and miss a name beyond
