@@ -390,7 +390,13 @@ int RunContest(const Options& options, const ContestOptions& contest, std::istre
                std::ostream& out, std::ostream& err) {
   const ContestRule& rule = RuleNamed(contest.rules);
   std::optional<std::string> from;
-  if (!contest.from.empty()) from = ReadStation(contest.from, options.arithmetic).locator;
+  if (!contest.from.empty()) {
+    from = ReadStation(contest.from, options.arithmetic).locator;
+    if (from->size() < 6)
+      FailUsage(Quoted(*from) +
+                ": --from of a contest is a 6-character locator or a position, whose square "
+                "the rule measures from");
+  }
 
   std::ifstream file;
   if (contest.input != "-") {
