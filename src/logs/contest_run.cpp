@@ -43,7 +43,7 @@ std::optional<LogKind> KindOfLine(std::string_view line) {
   const auto first = line.find_first_not_of(" \t");
   if (first == std::string_view::npos) return std::nullopt;
   line.remove_prefix(first);
-  for (std::string_view opening : {"[REG1TEST", "REG1TEST", "[QSORECORDS"})
+  for (std::string_view opening : {"[REG1TEST", "REG1TEST", "[QSO"})
     if (StartsNoCase(line, opening)) return LogKind::Edi;
   return std::nullopt;
 }
@@ -66,6 +66,7 @@ struct Peeked {
   std::string bytes;
   LogKind kind = LogKind::Unknown;
   std::string error;
+  bool ended = false;  // the input with it, which is not read again
 };
 Peeked Peek(std::streambuf& in) {
   Peeked peeked;
@@ -84,7 +85,10 @@ Peeked Peek(std::streambuf& in) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       continue;
     }
-    if (next == std::char_traits<char>::eof()) break;
+    if (next == std::char_traits<char>::eof()) {
+      peeked.ended = true;
+      break;
+    }
     const char ch = static_cast<char>(next);
     bytes += ch;
     if (bytes == ByteOrderMark) line = bytes.size();
@@ -120,17 +124,19 @@ Peeked Peek(std::streambuf& in) {
   return peeked;
 }
 
-// The bytes peeked at, then the rest of the stream.
+// The bytes peeked at, then the rest of the stream, if any: a terminal
+// is not asked again for an end it has given.
 class PeekedInput : public std::streambuf {
  public:
-  PeekedInput(std::string peeked, std::streambuf& rest)
-      : peeked_(std::move(peeked)), rest_(rest), buffer_(64 * 1024) {
+  PeekedInput(Peeked& peeked, std::streambuf& rest)
+      : peeked_(std::move(peeked.bytes)), rest_(rest), ended_(peeked.ended), buffer_(64 * 1024) {
     setg(peeked_.data(), peeked_.data(), peeked_.data() + peeked_.size());
   }
 
  protected:
-  std::streamsize showmanyc() override { return rest_.in_avail(); }
+  std::streamsize showmanyc() override { return ended_ ? -1 : rest_.in_avail(); }
   int_type underflow() override {
+    if (ended_) return traits_type::eof();
     std::streamsize ready = rest_.in_avail();
     if (ready <= 0) {
       if (rest_.sgetc() == traits_type::eof()) return traits_type::eof();
@@ -146,6 +152,7 @@ class PeekedInput : public std::streambuf {
  private:
   std::string peeked_;
   std::streambuf& rest_;
+  bool ended_;
   std::vector<char> buffer_;
 };
 
@@ -427,7 +434,7 @@ int RunContest(const Options& options, const ContestOptions& contest, std::istre
         return replacement.Write(bytes, fileError);
       });
 
-  PeekedInput peekedInput(std::move(peeked.bytes), *input.rdbuf());
+  PeekedInput peekedInput(peeked, *input.rdbuf());
   std::istream whole(&peekedInput);
   InputSource source(whole, nullptr);
   ContestScore score(rule);
