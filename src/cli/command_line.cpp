@@ -23,6 +23,8 @@ Usage:
   qthgrids adif [FILE|-] [--from STATION] [--overwrite] [--fill-grids]
                 [--keep-placeholders] [--units km|mi|nmi] [-o OUTPUT]
                 [--format=FORMAT] [--jobs N]
+  qthgrids contest [FILE|-] [--rules=NAME] [--from STATION] [--fix] [-o OUTPUT]
+                [--format=FORMAT]
   qthgrids turn [FROM] TO [--long-path] [--rotator HOST[:PORT]]
                 [--range=MIN:MAX] [--wait [--timeout SECONDS]]
   qthgrids --rotator HOST[:PORT] [--range=MIN:MAX]
@@ -101,6 +103,23 @@ Commands:
                                   degrees, its azimuth on standard error
                --timeout SECONDS  the longest wait (120 unless given)
 
+  contest    the points of every contact in a VHF contest log, EDI
+             (REG1TEST) or ADIF, told apart by what it holds: a line a
+             contact with its km, points and a note where it scores 0 or
+             the log's claim differs, and on standard error the
+             total against the claimed one, the ODX, the large squares and,
+             for EDI, the header's claims against the computed ones. An
+             ADIF contact runs from MY_GRIDSQUARE, else --from, else the
+             stored home station, to GRIDSQUARE; its band is BAND or FREQ's.
+               --rules=iaru-r1    one point per commenced km between the
+                                  centres of the 6-character locators, 111.2
+                                  km a degree of the sphere (the default)
+               --rules=ellipse    the same on this program's short path
+               --fix              the EDI log written back instead, with
+                                  the rule's points and claimed-score lines
+               -o OUTPUT          as for adif
+               --format=tsv|json  the contact lines as a table
+
 Units:
   --units=km      kilometres, as the full screen shows them (the default)
   --units=mi      statute miles of 1.609344 km
@@ -147,8 +166,9 @@ Formats:
 Exit status:
   0  every query answered
   1  a query could not be answered: a bad station, no home station stored,
-     a batch line that failed, or a log that is no ADIF or is cut short;
-     or the rotator could not be reached, refused or did not arrive in time
+     a batch line that failed, a log that is no ADIF or is cut short, or
+     a contest log that cannot be read; or the rotator could not be
+     reached, refused or did not arrive in time
   2  the command line itself was wrong
 )";
 
@@ -156,11 +176,12 @@ Exit status:
 struct Invocation {
   bool help = false, version = false;
   bool commandGiven = false;
-  bool adif = false;
+  bool adif = false, contest = false;
   bool turn = false;
   int jobs = 1;
   Options options;
   logs::AdifOptions adifOptions;
+  logs::ContestOptions contestOptions;
   TurnRequest turnRequest;
   std::vector<std::string_view> words;
 };
@@ -178,7 +199,7 @@ Command ReadCommand(std::string_view word) {
   if (word == "locator") return Command::Locator;
   if (word == "position") return Command::Position;
   if (word == "path") return Command::Path;
-  FailUsage(Quoted(word) + ": no such command (locator, position, path, adif or turn)");
+  FailUsage(Quoted(word) + ": no such command (locator, position, path, adif, contest or turn)");
 }
 
 Format ReadFormat(std::string_view value) {
@@ -242,7 +263,7 @@ Invocation ReadInvocation(int argc, const char* const* argv) {
   }
   if (invocation.help || invocation.version) return invocation;
   bool lengthGiven = false, unitGiven = false, jobsGiven = false, formatGiven = false;
-  std::string_view adifOnly, turnOnly;
+  std::string_view adifOnly, contestOnly, turnOnly;
   TurnRequest& turn = invocation.turnRequest;
   for (int i = 1; i < argc; ++i) {
     const std::string_view word = argv[i];
@@ -288,38 +309,60 @@ Invocation ReadInvocation(int argc, const char* const* argv) {
     } else if (word == "--fill-grids") {
       invocation.adifOptions.fillGrids = true;
       adifOnly = "--fill-grids";
+    } else if (OptionIs(word, "--rules")) {
+      invocation.contestOptions.rules = OptionValue("--rules", word, argc, argv, i);
+      contestOnly = "--rules";
+    } else if (word == "--fix") {
+      invocation.contestOptions.fix = true;
+      contestOnly = "--fix";
     } else if (IsOption(word)) {
       FailUsage(Quoted(word) + ": no such option (see qthgrids --help)");
     } else if (!invocation.commandGiven) {
       invocation.adif = word == "adif";
       invocation.turn = word == "turn";
-      if (!invocation.adif && !invocation.turn) invocation.options.command = ReadCommand(word);
+      invocation.contest = word == "contest";
+      if (!invocation.adif && !invocation.turn && !invocation.contest)
+        invocation.options.command = ReadCommand(word);
       invocation.commandGiven = true;
     } else {
       invocation.words.push_back(word);
     }
   }
   if (!invocation.commandGiven)
-    FailUsage("no command given (locator, position, path, adif or turn)");
+    FailUsage("no command given (locator, position, path, adif, contest or turn)");
   const Options& options = invocation.options;
   if (invocation.turn)
     return ReadTurnInvocation(invocation, lengthGiven || unitGiven || jobsGiven || formatGiven);
   if (!turnOnly.empty()) FailUsage(std::string(turnOnly) + " belongs to the turn command");
-  if (lengthGiven && (invocation.adif || options.command != Command::Locator))
+  const bool log = invocation.adif || invocation.contest;
+  if (lengthGiven && (log || options.command != Command::Locator))
     FailUsage("--length belongs to the locator command");
   if (invocation.adifOptions.fillGrids && options.format != Format::Text)
     FailUsage("--fill-grids writes into the log, not into its table (--format)");
-  if (unitGiven && !invocation.adif && options.command != Command::Path)
+  if (unitGiven && (invocation.contest || (!invocation.adif && options.command != Command::Path)))
     FailUsage("--units belongs to the path and adif commands");
-  if (!adifOnly.empty() && !invocation.adif)
+  // A contest log takes its home (--from) and its output (-o) as adif does.
+  const bool contestTakes = adifOnly == "--from" || adifOnly == "-o";
+  if (!adifOnly.empty() && !invocation.adif && !(invocation.contest && contestTakes))
     FailUsage(std::string(adifOnly) + " belongs to the adif command");
+  if (!contestOnly.empty() && !invocation.contest)
+    FailUsage(std::string(contestOnly) + " belongs to the contest command");
+  if (invocation.contestOptions.fix && formatGiven)
+    FailUsage("--format belongs to the contact lines, which --fix writes the log in place of");
   const bool batch = invocation.words.size() == 1 && invocation.words[0] == "-";
-  if (jobsGiven && !invocation.adif && !batch)
+  if (jobsGiven && (invocation.contest || (!invocation.adif && !batch)))
     FailUsage("--jobs belongs to a batch (-) and to the adif command");
-  if (invocation.adif) {
+  if (log) {
     if (invocation.words.size() > 1)
-      FailUsage(Quoted(invocation.words[1]) + ": adif reads one log");
+      FailUsage(Quoted(invocation.words[1]) + (invocation.adif ? ": adif" : ": contest") +
+                " reads one log");
     if (!invocation.words.empty()) invocation.adifOptions.input = invocation.words[0];
+  }
+  if (invocation.contest) {
+    logs::ContestOptions& contest = invocation.contestOptions;
+    contest.input = invocation.adifOptions.input;
+    contest.output = invocation.adifOptions.output;
+    contest.from = invocation.adifOptions.from;
   }
   return invocation;
 }
@@ -358,6 +401,8 @@ int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out, 
   }
   if (invocation.adif)
     return logs::RunAdif(invocation.options, invocation.adifOptions, invocation.jobs, in, out, err);
+  if (invocation.contest)
+    return logs::RunContest(invocation.options, invocation.contestOptions, in, out, err);
   const std::vector<std::string_view>& words = invocation.words;
   const bool batch = words.size() == 1 && words[0] == "-";
   if (!batch)

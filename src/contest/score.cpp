@@ -46,7 +46,11 @@ ScoredContact ContestScore::Add(const Contact& contact) {
   scored.claimedPoints = contact.claimedPoints;
   const std::string band = BandKey(contact.band);
   const std::string call = UpperKey(contact.call);
-  const auto home = SquareCentre(contact.home);
+  if (summary_.contacts == 1 || contact.home != home_) {
+    home_ = contact.home;
+    homeCentre_ = SquareCentre(contact.home);
+  }
+  const std::optional<Position>& home = homeCentre_;
   const auto dx = SquareCentre(contact.locator);
   if (home && dx) {
     scored.km = RuleKm(rule_, *home, *dx);

@@ -818,14 +818,6 @@ class LogRun {
   std::vector<AdifChunk> spare_;
 };
 
-// Arguments arrive as UTF-8 on every system; a path made from plain chars
-// would be read in the Windows code page instead, and miss a name beyond
-// ASCII.
-std::filesystem::path PathOfArgument(std::string_view argument) {
-  return std::filesystem::path(
-      std::u8string(reinterpret_cast<const char8_t*>(argument.data()), argument.size()));
-}
-
 }  // namespace
 
 void AdifTally::Records::Note(long record) {
@@ -895,35 +887,13 @@ int RunAdif(const Options& options, const AdifOptions& given, int jobs, std::ist
     if (std::filesystem::is_directory(PathOfArgument(adif.input), ignored))
       FailQuery(Quoted(adif.input) + ": " + std::strerror(EISDIR));
     file.open(PathOfArgument(adif.input), std::ios::binary);
-    if (!file) {
-      // Windows opens no directory as a file, and names it no better than
-      // "Permission denied".
-      std::error_code ignored;
-      const int error =
-          std::filesystem::is_directory(PathOfArgument(adif.input), ignored) ? EISDIR : errno;
-      FailQuery(Quoted(adif.input) + ": " + std::strerror(error));
-    }
+    if (!file) FailQuery(Quoted(adif.input) + ": " + std::strerror(errno));
   }
   std::istream& input = adif.input == "-" ? in : file;
 
-  const std::filesystem::path outputPath = PathOfArgument(adif.output);
   ReplacementFile replacement;
   std::string fileError;
-  if (!adif.output.empty()) {
-    // Only a file that is replaced is lost by reading it meanwhile; a
-    // device or a pipe may be both.
-    std::error_code ignored;
-    const bool itself = adif.input == "-" ? IsStandardInput(outputPath)
-                                          : std::filesystem::equivalent(PathOfArgument(adif.input),
-                                                                        outputPath, ignored);
-    if (itself && std::filesystem::is_regular_file(outputPath, ignored))
-      FailUsage(Quoted(adif.output) +
-                ": is the input itself; write the log to another file, then move it");
-    if (SameFileName(outputPath, HomeStationFileName))
-      FailUsage(Quoted(adif.output) +
-                ": is the home station file, which the command line never writes");
-    if (!replacement.Open(outputPath, fileError)) FailQuery(fileError);
-  }
+  if (!adif.output.empty()) OpenOutputFile(adif.input, adif.output, replacement);
   BlockWriter writer =
       adif.output.empty() ? BlockWriter(out) : BlockWriter([&](std::string_view bytes) {
         return replacement.Write(bytes, fileError);

@@ -1,8 +1,9 @@
-// What every log format writes its output through; not offered outside this
-// folder.
+// What every log format writes its output through, and what they share;
+// not offered outside this folder.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -50,5 +51,28 @@ bool IsStandardInput(const std::filesystem::path& file);
 // Whether two names lead to one place, whether or not a file is there, as
 // the system compares names (Windows in any case).
 bool SameFileName(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// A temporary file of the system's own, read and written in binary, for
+// what a log holds back: the system removes it when it is closed or the
+// program ends, however it ends. Null, with the reason, where none can be
+// made. One file a platform.
+std::FILE* OpenSpoolFile(std::string& error);
+
+// Arguments arrive as UTF-8 on every system; a path made from plain chars
+// would be read in the Windows code page instead, and miss a name beyond
+// ASCII.
+inline std::filesystem::path PathOfArgument(std::string_view argument) {
+  return std::filesystem::path(
+      std::u8string(reinterpret_cast<const char8_t*>(argument.data()), argument.size()));
+}
+
+// The output file of a log command, given as OUTPUT, opened; refused as
+// a usage error where it is the input itself (INPUT, or "-" for standard
+// input), by whatever name. Fails the command where it cannot be opened.
+void OpenOutputFile(std::string_view input, std::string_view output, ReplacementFile& file);
+
+// The ADIF band (2m, 70cm) a frequency in MHz, as ADIF's FREQ writes it,
+// lies in; empty for a frequency in none or no number.
+std::string_view BandOfFrequency(std::string_view mhz);
 
 }  // namespace qth::logs

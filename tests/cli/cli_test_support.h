@@ -2,6 +2,8 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +17,15 @@ struct Outcome {
   int status = -1;
   std::string out, err;
 };
+
+// A file's bytes, and a file made of bytes.
+inline std::string Contents(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+inline void WriteFile(const std::filesystem::path& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary) << bytes;
+}
 
 // The words after the program's name, as the shell would pass them.
 inline Outcome RunWords(const std::vector<std::string>& words, const std::string& input = "",

@@ -301,7 +301,7 @@ TEST(CommandLine, Errors) {
   const ErrorCase cases[] = {
       {{"frobnicate"},
        2,
-       R"("frobnicate": no such command (locator, position, path, adif or turn))"},
+       R"("frobnicate": no such command (locator, position, path, adif, contest or turn))"},
       {{"path", "JJ00", "--verbose"}, 2, R"("--verbose": no such option (see qthgrids --help))"},
       {{"path", "JJ00", "-x"}, 2, R"("-x": no such option (see qthgrids --help))"},
       {{"--format=xml", "path", "JJ00"}, 2, R"("xml": no such format (text, tsv or json))"},
@@ -310,7 +310,7 @@ TEST(CommandLine, Errors) {
       {{"path", "JJ00", "FN20", "--length=8"}, 2, "--length belongs to the locator command"},
       {{"path", "JJ00", "FN20", "--units=miles"}, 2, R"("miles": no such unit (km, mi or nmi))"},
       {{"locator", "0", "0", "--units=mi"}, 2, "--units belongs to the path and adif commands"},
-      {{"--format=json"}, 2, "no command given (locator, position, path, adif or turn)"},
+      {{"--format=json"}, 2, "no command given (locator, position, path, adif, contest or turn)"},
       {{"path"}, 2, "path needs one or two stations"},
       {{"path", "JJ00", "FN20", "IO91"}, 2, R"("IO91": path takes two stations at most)"},
       {{"path", "51.5", "0", "40.7"}, 2, R"("40.7": a latitude needs its longitude after it)"},

@@ -124,21 +124,47 @@ expect_eq "$?:$(cat "$work/new.adi"):$(ls "$work" | grep -c partial)" \
   "0:<CALL:2>K1<GRIDSQUARE:4>FN31<MY_GRIDSQUARE:4>JO01<DISTANCE:6>5539.2<EOR>:0" "a log to a file"
 
 # A log to a file ended by a signal before its input ends leaves the file as
-# it was and no temporary beside it.
-printf 'the old log\n' >"$work/new.adi"
-coproc CUT { exec "$qthgrids" adif --from JO01 -o "$work/new.adi" 2>/dev/null; }
-to_cut=${CUT[1]} cut_pid=$CUT_PID
-printf '<GRIDSQUARE:4>FN31<EOR>\n' >&"$to_cut"
-for _ in $(seq 600); do
-  [ -n "$(ls "$work" | grep partial)" ] && break
-  sleep 0.1
+# it was and no temporary beside it. $1 is the file, $2 what is fed before
+# the signal, $3 the test's name, the rest the program's arguments.
+cut_by_signal() {
+  local file=$1 feed=$2 what=$3 to_cut cut_pid status
+  shift 3
+  printf 'the old log\n' >"$file"
+  coproc CUT { exec "$qthgrids" "$@" 2>/dev/null; }
+  to_cut=${CUT[1]} cut_pid=$CUT_PID
+  printf '%b' "$feed" >&"$to_cut"
+  for _ in $(seq 600); do
+    [ -n "$(ls "$work" | grep partial)" ] && break
+    sleep 0.1
+  done
+  kill -TERM "$cut_pid"
+  wait "$cut_pid"
+  status=$?
+  eval "exec $to_cut>&-"
+  expect_eq "$status:$(cat "$file"):$(ls "$work" | grep -c partial)" "143:the old log:0" "$what"
+}
+cut_by_signal "$work/new.adi" '<GRIDSQUARE:4>FN31<EOR>\n' "a log to a file cut off by a signal" \
+  adif --from JO01 -o "$work/new.adi"
+
+# A contest log fed a contact at a time is scored as it comes; a fixed log
+# to a file ended by a signal leaves the file as it was and no temporary.
+coproc CONTEST { "$qthgrids" contest 2>/dev/null; }
+to_contest=${CONTEST[1]} from_contest=${CONTEST[0]} contest_pid=$CONTEST_PID
+printf '[REG1TEST;1]\r\nPWWLo=JO55WW\r\n[QSORecords;2]\r\n' >&"$to_contest"
+answers=()
+for grid in JO65FR JO55WW; do
+  printf '240101;1200;OZ%s;1;59;001;59;001;;%s;44;;;;\r\n' "$grid" "$grid" >&"$to_contest"
+  line=
+  read -r -t 60 line <&"$from_contest"
+  answers+=("$line")
 done
-kill -TERM "$cut_pid"
-wait "$cut_pid"
-status=$?
-eval "exec $to_cut>&-"
-expect_eq "$status:$(cat "$work/new.adi"):$(ls "$work" | grep -c partial)" "143:the old log:0" \
-  "a log to a file cut off by a signal"
+eval "exec $to_contest>&-"
+wait "$contest_pid"
+expect_eq "$?:${answers[*]}" \
+  "0:record 1: OZJO65FR JO65FR 43.17 km, 44 points record 2: OZJO55WW JO55WW 0.00 km, 1 point: claim 44 differs by +43" \
+  "a contest log scored as it comes"
+cut_by_signal "$work/fixed.edi" '[REG1TEST;1]\nPWWLo=JO55WW\n[QSORecords;1]\n' \
+  "a fixed contest log cut off by a signal" contest --fix -o "$work/fixed.edi"
 
 # Without arguments it is still the full-screen program, which wants a terminal.
 "$qthgrids" </dev/null >/dev/null 2>"$work/err"

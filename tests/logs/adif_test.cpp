@@ -5,7 +5,6 @@
 #include <iterator>
 
 #include "cli_test_support.h"
-#include "log_files.h"
 #include "storage.h"
 
 namespace qth {

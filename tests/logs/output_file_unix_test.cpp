@@ -7,7 +7,6 @@
 #include <iterator>
 
 #include "cli_test_support.h"
-#include "log_files.h"
 
 namespace qth {
 namespace {

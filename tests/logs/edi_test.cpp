@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "contest.h"
+#include "edi_parts.h"
 
-namespace qth {
+namespace qth::logs {
 namespace {
 
 // A log with every untidy form: a byte-order mark, a misspelt first line,
@@ -185,4 +185,4 @@ TEST(Edi, ARewriteOfABrokenLogWritesNothing) {
 }
 
 }  // namespace
-}  // namespace qth
+}  // namespace qth::logs

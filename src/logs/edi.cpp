@@ -3,12 +3,12 @@
 #include <ostream>
 #include <utility>
 
-#include "contest_parts.h"
+#include "edi_parts.h"
+#include "pipeline.h"
 
-namespace qth {
+namespace qth::logs {
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kFields = 15;
 enum Field : std::size_t {
   kDate = 0,
@@ -39,6 +39,13 @@ constexpr std::array<ClaimLine, 5> kClaimLines{{
     {"CTOSC", &EdiClaims::total, false, [](const ContestSummary& s) { return s.total; }},
     {"CODXC", nullptr, false, nullptr},
 }};
+
+// Blanks and tabs, which the format allows around its fields.
+std::string_view TrimBlanks(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -88,7 +95,7 @@ class EdiLines {
     std::size_t end = raw_.size();
     if (end > 0 && raw_[end - 1] == '\n') --end;
     if (end > 0 && raw_[end - 1] == '\r') --end;
-    begin_ = line_ == 1 && raw_.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    begin_ = line_ == 1 && raw_.starts_with(ByteOrderMark) ? ByteOrderMark.size() : 0;
     text_ = std::string_view(raw_).substr(begin_, end - begin_);
     claim_ = nullptr;
     Classify();
@@ -295,4 +302,4 @@ EdiClaims RewriteEdi(std::istream& in, std::ostream& out, std::iostream& spool, 
   return lines.Claims();
 }
 
-}  // namespace qth
+}  // namespace qth::logs

@@ -1,0 +1,25 @@
+#include "logs_parts.h"
+#include "numbers.h"
+#include "queries.h"
+#include "storage.h"
+
+namespace qth::logs {
+
+void OpenOutputFile(std::string_view input, std::string_view output, ReplacementFile& file) {
+  const std::filesystem::path outputPath = PathOfArgument(output);
+  // Only a file that is replaced is lost by reading it meanwhile; a
+  // device or a pipe may be both.
+  std::error_code ignored;
+  const bool itself = input == "-"
+                          ? IsStandardInput(outputPath)
+                          : std::filesystem::equivalent(PathOfArgument(input), outputPath, ignored);
+  if (itself && std::filesystem::is_regular_file(outputPath, ignored))
+    FailUsage(Quoted(output) +
+              ": is the input itself; write the log to another file, then move it");
+  if (SameFileName(outputPath, HomeStationFileName))
+    FailUsage(Quoted(output) + ": is the home station file, which the command line never writes");
+  std::string error;
+  if (!file.Open(outputPath, error)) FailQuery(error);
+}
+
+}  // namespace qth::logs
