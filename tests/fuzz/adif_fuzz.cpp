@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "pipeline.h"
 #include "storage.h"
 
 namespace {
@@ -402,6 +403,13 @@ void CheckSame(const Outcome& got, const Outcome& expected) {
   Require(got == expected);
 }
 
+// The log's bytes as the program reads them.
+std::string AsRead(std::string_view bytes) {
+  qth::TextDecoding decoding;
+  std::string text = decoding.Decode(std::string(bytes));
+  return text + decoding.Finish();
+}
+
 std::uint64_t Hash(std::string_view bytes) {
   std::uint64_t hash = 0xcbf29ce484222325u;
   for (char ch : bytes) hash = (hash ^ static_cast<unsigned char>(ch)) * 0x100000001b3u;
@@ -437,9 +445,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if ((choice & 16) != 0) logArgs.push_back("--fill-grids");
   const Outcome log = Run(bytes, logArgs);
   Require(log.status == 0 || log.status == 1);
-  if (log.status != 0) CheckFailure(log, size);
+  // A log in UTF-16 is read, and comes back, as the UTF-8 it stands for.
+  const std::string text = AsRead(bytes);
+  if (log.status != 0) CheckFailure(log, text.size());
   std::vector<std::string> added;
-  CheckLog(bytes, log, added);
+  CheckLog(text, log, added);
 
   std::vector<const char*> tableArgs = common;
   tableArgs.push_back(tsv ? "--format=tsv" : "--format=json");
