@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace qth {
@@ -385,9 +387,37 @@ TermCell MostCommonBlank(const std::vector<TermCell>& target) {
   return blank;
 }
 
-void WriteRows(TermScreen& shown, const TermCaps& caps, const std::vector<TermCell>& target) {
-  for (int row = 1; row <= shown.rows; ++row)
-    RowWriter(caps, row, &target[static_cast<std::size_t>((row - 1) * shown.columns)]).Write(shown);
+std::size_t RowStart(const TermScreen& shown, int row) {
+  return static_cast<std::size_t>((row - 1) * shown.columns);
+}
+
+// How many cells of a row differ from the frame's.
+int CountDiffering(const TermScreen& shown, const std::vector<TermCell>& target, int row) {
+  int count = 0;
+  for (std::size_t i = RowStart(shown, row), end = i + static_cast<std::size_t>(shown.columns);
+       i < end; ++i)
+    count += shown.cells[i] != target[i];
+  return count;
+}
+
+// Brings the rows still to be compared to the frame (all of them with
+// `all`); a row whose cells all match already sends nothing.
+void WriteRows(TermScreen& shown, const TermCaps& caps, const std::vector<TermCell>& target,
+               bool all) {
+  for (int row = 1; row <= shown.rows; ++row) {
+    int& differing = shown.differing[static_cast<std::size_t>(row - 1)];
+    if (!all && differing >= 0) continue;
+    RowWriter(caps, row, &target[RowStart(shown, row)]).Write(shown);
+    differing = CountDiffering(shown, target, row);
+  }
+}
+
+// Rows and whole models compare as bytes: a cell is three bytes with no
+// padding.
+static_assert(std::has_unique_object_representations_v<Cell> &&
+              sizeof(ScreenModel) == sizeof(Cell) * ScreenRows * ScreenColumns);
+bool SameCells(const Cell& a, const Cell& b, int count) {
+  return std::memcmp(&a, &b, static_cast<std::size_t>(count) * sizeof(Cell)) == 0;
 }
 
 }  // namespace
@@ -407,6 +437,9 @@ void Renderer::Resize(int rows, int columns) {
   TermCell unknown;
   unknown.glyph = UnknownGlyph;
   shown_.cells.assign(static_cast<std::size_t>(shown_.rows * shown_.columns), unknown);
+  shown_.differing.assign(static_cast<std::size_t>(shown_.rows), -1);
+  frame_.assign(shown_.cells.size(), BlankBeyondModel(caps_));
+  frameKnown_ = false;
 }
 
 std::string Renderer::Draw(const ScreenModel& model) {
@@ -417,9 +450,11 @@ std::string Renderer::Draw(const ScreenModel& model) {
 void Renderer::AddStep(const ScreenModel& model) {
   if (!shownBeforeMoment_) shownBeforeMoment_ = shown_;
   stepBytes_ += DrawFrame(model);
-  momentFrame_ = model;
 }
 
+// The steps' bytes, or those of the frame drawn at once from what the
+// terminal showed before them: the frame is the last step's, built already,
+// and only the rows the steps changed are compared again.
 std::string Renderer::FinishMoment() {
   if (!shownBeforeMoment_) return {};
   TermScreen afterSteps = std::move(shown_);
@@ -427,43 +462,80 @@ std::string Renderer::FinishMoment() {
   shownBeforeMoment_.reset();
   std::string steps = std::move(stepBytes_);
   stepBytes_.clear();
-  std::string frame = DrawFrame(momentFrame_);
+  std::string frame = DrawFrame(frameModel_);
   if (frame.size() < steps.size()) return frame;
   shown_ = std::move(afterSteps);
   return steps;
 }
 
+void Renderer::BuildFrame(const ScreenModel& model) {
+  const int columns = std::min(shown_.columns, ScreenColumns);
+  // Runs of one cell are common (blanks, bars): the last look found serves
+  // the next cell like it.
+  Cell lastCell = model.At(1, 1);
+  TermCell lastLook = TermCellOf(lastCell, caps_);
+  for (int row = 1; row <= shown_.rows; ++row) {
+    if (frameKnown_ && SameCells(model.At(row, 1), frameModel_.At(row, 1), columns)) continue;
+    bool changed = false;
+    TermCell* look = &frame_[RowStart(shown_, row)];
+    for (int column = 1; column <= columns; ++column) {
+      const Cell& cell = model.At(row, column);
+      if (frameKnown_ && cell == frameModel_.At(row, column)) continue;
+      if (!(cell == lastCell)) {
+        lastCell = cell;
+        lastLook = TermCellOf(cell, caps_);
+      }
+      changed |= look[column - 1] != lastLook;
+      look[column - 1] = lastLook;
+    }
+    if (!changed && frameKnown_) continue;
+    shown_.differing[static_cast<std::size_t>(row - 1)] = -1;
+    if (shownBeforeMoment_) shownBeforeMoment_->differing[static_cast<std::size_t>(row - 1)] = -1;
+  }
+  frameModel_ = model;
+  frameKnown_ = true;
+}
+
 std::string Renderer::DrawFrame(const ScreenModel& model) {
-  const TermCell beyondModel = BlankBeyondModel(caps_);
-  std::vector<TermCell> target(shown_.cells.size(), beyondModel);
-  int columns = std::min(shown_.columns, ScreenColumns);
-  for (int row = 1; row <= shown_.rows; ++row)
-    for (int column = 1; column <= columns; ++column)
-      target[static_cast<std::size_t>((row - 1) * shown_.columns + column - 1)] =
-          TermCellOf(model.At(row, column), caps_);
+  if (!frameKnown_ || !SameCells(model.At(1, 1), frameModel_.At(1, 1), ScreenRows * ScreenColumns))
+    BuildFrame(model);
+  const std::vector<TermCell>& target = frame_;
 
   // Cells beyond those kept are never written, so the first drawing in a
   // window larger than the model clears them all.
   const bool beyond = WindowLargerThanKept(shown_);
   const bool mustClear = beyond && !shown_.beyondCleared && !caps_.clear.empty();
   std::size_t differing = 0;
-  for (std::size_t i = 0; i < target.size(); ++i) differing += shown_.cells[i] != target[i];
+  for (int row = 1; row <= shown_.rows; ++row) {
+    int& count = shown_.differing[static_cast<std::size_t>(row - 1)];
+    if (count < 0) {
+      int fresh = CountDiffering(shown_, target, row);
+      // A row that matches already needs no writing.
+      if (fresh == 0) count = 0;
+      differing += static_cast<std::size_t>(fresh);
+    } else {
+      differing += static_cast<std::size_t>(count);
+    }
+  }
   if (differing == 0 && !mustClear) return {};
 
-  TermScreen drawn = shown_;
-  drawn.out.clear();
-  if (!mustClear) WriteRows(drawn, caps_, target);
+  const int columns = std::min(shown_.columns, ScreenColumns);
   // Clearing the whole screen first pays when most of it changes. Beyond
   // the model it must leave the blank kept there.
-  if (!caps_.clear.empty() && (mustClear || differing > static_cast<std::size_t>(columns))) {
-    TermCell blank = beyond || !caps_.bce ? beyondModel : MostCommonBlank(target);
-    TermScreen cleared = shown_;
-    cleared.out.clear();
-    ClearAll(cleared, caps_, blank);
-    WriteRows(cleared, caps_, target);
-    if (mustClear || cleared.out.size() < drawn.out.size()) drawn = std::move(cleared);
+  const bool tryClear =
+      !caps_.clear.empty() && (mustClear || differing > static_cast<std::size_t>(columns));
+  std::optional<TermScreen> cleared;
+  if (tryClear) {
+    TermCell blank = beyond || !caps_.bce ? BlankBeyondModel(caps_) : MostCommonBlank(target);
+    cleared = shown_;
+    cleared->out.clear();
+    ClearAll(*cleared, caps_, blank);
+    WriteRows(*cleared, caps_, target, true);
   }
-  shown_ = std::move(drawn);
+  shown_.out.clear();
+  if (!mustClear) WriteRows(shown_, caps_, target, false);
+  if (cleared && (mustClear || cleared->out.size() < shown_.out.size()))
+    shown_ = std::move(*cleared);
   shown_.beyondCleared = true;
   return std::move(shown_.out);
 }

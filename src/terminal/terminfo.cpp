@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_map>
 
 namespace qth {
 namespace {
@@ -32,10 +33,25 @@ std::string TermString(const char* name) {
 
 }  // namespace
 
+// Expanding is the costly part of a cursor move or a colour change, and a
+// screen asks for the same few again and again: each is expanded once. The
+// bound keeps the memory flat whatever is asked for.
 std::string ExpandCap(const std::string& cap, int first, int second) {
   if (cap.empty()) return {};
+  constexpr std::size_t MostKept = 4096;
+  thread_local std::unordered_map<std::string, std::string> expanded;
+  std::string key = cap;
+  for (int parameter : {first, second}) {
+    key += '\0';
+    key.append(reinterpret_cast<const char*>(&parameter), sizeof parameter);
+  }
+  auto found = expanded.find(key);
+  if (found != expanded.end()) return found->second;
   const char* text = tiparm(cap.c_str(), first, second);
-  return text ? WithoutPadding(text) : "";
+  std::string result = text ? WithoutPadding(text) : "";
+  if (expanded.size() >= MostKept) expanded.clear();
+  expanded.emplace(std::move(key), result);
+  return result;
 }
 
 std::optional<TermCaps> ReadTermCaps(const std::string& term, bool utf8, int fd) {
