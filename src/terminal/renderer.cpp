@@ -401,15 +401,21 @@ int CountDiffering(const TermScreen& shown, const std::vector<TermCell>& target,
 }
 
 // Brings the rows still to be compared to the frame (all of them with
-// `all`); a row whose cells all match already sends nothing.
-void WriteRows(TermScreen& shown, const TermCaps& caps, const std::vector<TermCell>& target,
-               bool all) {
+// `all`); a row whose cells all match already sends nothing. Stops, giving
+// false, once the bytes sent come to `limit`.
+bool WriteRows(TermScreen& shown, const TermCaps& caps, const std::vector<TermCell>& target,
+               bool all, std::size_t limit) {
   for (int row = 1; row <= shown.rows; ++row) {
     int& differing = shown.differing[static_cast<std::size_t>(row - 1)];
     if (!all && differing >= 0) continue;
     RowWriter(caps, row, &target[RowStart(shown, row)]).Write(shown);
-    differing = CountDiffering(shown, target, row);
+    // Written, the row differs at most in the cell that cannot be written.
+    const int corner = shown.windowColumns;
+    differing = corner <= shown.columns && !WritableWithoutScrolling(shown, caps, row, corner) &&
+                CellAt(shown, row, corner) != target[RowStart(shown, row) + corner - 1];
+    if (shown.out.size() >= limit) return false;
   }
+  return true;
 }
 
 // Rows and whole models compare as bytes: a cell is three bytes with no
@@ -429,6 +435,7 @@ Renderer::Renderer(TermCaps caps) : caps_(std::move(caps)) {
 void Renderer::Resize(int rows, int columns) {
   shownBeforeMoment_.reset();
   stepBytes_.clear();
+  steps_ = 0;
   shown_ = TermScreen{};
   shown_.windowRows = std::max(rows, 1);
   shown_.windowColumns = std::max(columns, 1);
@@ -449,21 +456,29 @@ std::string Renderer::Draw(const ScreenModel& model) {
 
 void Renderer::AddStep(const ScreenModel& model) {
   if (!shownBeforeMoment_) shownBeforeMoment_ = shown_;
-  stepBytes_ += DrawFrame(model);
+  stepBytes_ += *DrawFrame(model, std::string::npos);
+  ++steps_;
 }
 
 // The steps' bytes, or those of the frame drawn at once from what the
-// terminal showed before them: the frame is the last step's, built already,
-// and only the rows the steps changed are compared again.
+// terminal showed before them, whichever are fewer: the frame is the last
+// step's, built already, and only the rows the steps changed are compared
+// again. One step is the frame drawn from there already.
 std::string Renderer::FinishMoment() {
   if (!shownBeforeMoment_) return {};
+  std::string steps = std::move(stepBytes_);
+  stepBytes_.clear();
+  const bool oneStep = steps_ == 1;
+  steps_ = 0;
+  if (oneStep) {
+    shownBeforeMoment_.reset();
+    return steps;
+  }
   TermScreen afterSteps = std::move(shown_);
   shown_ = std::move(*shownBeforeMoment_);
   shownBeforeMoment_.reset();
-  std::string steps = std::move(stepBytes_);
-  stepBytes_.clear();
-  std::string frame = DrawFrame(frameModel_);
-  if (frame.size() < steps.size()) return frame;
+  std::optional<std::string> frame = DrawFrame(frameModel_, steps.size());
+  if (frame) return std::move(*frame);
   shown_ = std::move(afterSteps);
   return steps;
 }
@@ -494,9 +509,10 @@ void Renderer::BuildFrame(const ScreenModel& model) {
   }
   frameModel_ = model;
   frameKnown_ = true;
+  frameBlank_.reset();
 }
 
-std::string Renderer::DrawFrame(const ScreenModel& model) {
+std::optional<std::string> Renderer::DrawFrame(const ScreenModel& model, std::size_t limit) {
   if (!frameKnown_ || !SameCells(model.At(1, 1), frameModel_.At(1, 1), ScreenRows * ScreenColumns))
     BuildFrame(model);
   const std::vector<TermCell>& target = frame_;
@@ -517,25 +533,34 @@ std::string Renderer::DrawFrame(const ScreenModel& model) {
       differing += static_cast<std::size_t>(count);
     }
   }
-  if (differing == 0 && !mustClear) return {};
+  if (differing == 0 && !mustClear)
+    return limit > 0 ? std::optional<std::string>("") : std::nullopt;
 
   const int columns = std::min(shown_.columns, ScreenColumns);
   // Clearing the whole screen first pays when most of it changes. Beyond
   // the model it must leave the blank kept there.
   const bool tryClear =
       !caps_.clear.empty() && (mustClear || differing > static_cast<std::size_t>(columns));
-  std::optional<TermScreen> cleared;
-  if (tryClear) {
-    TermCell blank = beyond || !caps_.bce ? BlankBeyondModel(caps_) : MostCommonBlank(target);
-    cleared = shown_;
-    cleared->out.clear();
-    ClearAll(*cleared, caps_, blank);
-    WriteRows(*cleared, caps_, target, true);
-  }
+  // The rows written in place first: the screen cleared then has to send
+  // fewer bytes to be chosen, and stops once it has sent as many.
+  std::optional<TermScreen> before;
+  if (tryClear) before = shown_;
   shown_.out.clear();
-  if (!mustClear) WriteRows(shown_, caps_, target, false);
-  if (cleared && (mustClear || cleared->out.size() < shown_.out.size()))
-    shown_ = std::move(*cleared);
+  const bool drawn =
+      !mustClear && WriteRows(shown_, caps_, target, false, limit) && shown_.out.size() < limit;
+  if (tryClear) {
+    if (!beyond && caps_.bce && !frameBlank_) frameBlank_ = MostCommonBlank(target);
+    TermCell blank = beyond || !caps_.bce ? BlankBeyondModel(caps_) : *frameBlank_;
+    TermScreen& cleared = *before;
+    cleared.out.clear();
+    ClearAll(cleared, caps_, blank);
+    if (WriteRows(cleared, caps_, target, true, drawn ? shown_.out.size() : limit)) {
+      shown_ = std::move(cleared);
+      shown_.beyondCleared = true;
+      return std::move(shown_.out);
+    }
+  }
+  if (!drawn) return std::nullopt;
   shown_.beyondCleared = true;
   return std::move(shown_.out);
 }

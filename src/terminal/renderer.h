@@ -61,8 +61,10 @@ class Renderer {
   };
 
  private:
-  // The bytes that take the terminal from what it shows to `model`.
-  std::string DrawFrame(const ScreenModel& model);
+  // The bytes that take the terminal from what it shows to `model`;
+  // nullopt, with what the terminal shows left unknown, once they come to
+  // `limit`.
+  std::optional<std::string> DrawFrame(const ScreenModel& model, std::size_t limit);
   // The frame made `model`'s: only the cells that changed are looked up
   // again, and the rows they are on are compared anew.
   void BuildFrame(const ScreenModel& model);
@@ -73,11 +75,13 @@ class Renderer {
   // bytes of its steps and the frame it has come to.
   std::optional<TermScreen> shownBeforeMoment_;
   std::string stepBytes_;
+  int steps_ = 0;
   // The frame: the model last drawn and how each of the cells kept looks
   // on this terminal (beyond the model, the blank kept there).
   ScreenModel frameModel_;
   std::vector<TermCell> frame_;
   bool frameKnown_ = false;
+  std::optional<TermCell> frameBlank_;  // the blank most of the frame is, once asked for
 };
 
 }  // namespace qth
