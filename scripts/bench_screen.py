@@ -119,21 +119,24 @@ def main():
             f"{name} {figures[name]:6.2f} ({min(t):.2f}-{max(t):.2f})  "
             for name, t in times.items()) + f"ratio {figures['qthgrids'] / figures['ncursesw']:.2f}")
     print()
-    print("CPU per screen change: callgrind's instructions of a session with the "
-          f"changes less those of one without, over {CHANGES}; and user+system CPU the same way")
+    print(f"CPU per screen change on {TERMS[0]}: callgrind's instructions of a session with the "
+          f"{CHANGES} changes less those of one without, over {CHANGES}")
+    per = {}
+    for name, argv in programs():
+        per[name] = (instructions(argv, TERMS[0], CHANGES) - instructions(argv, TERMS[0], 0)) / CHANGES
+    print("  " + "".join(f"{name} {per[name]:>11,.0f}  " for name, _ in programs()) +
+          f"ratio {per['qthgrids'] / per['ncursesw']:.2f}")
+    print()
+    print("CPU per screen change: user+system time of a session with the changes less that of "
+          f"one without, over {CHANGES}, in microseconds")
     for term in TERMS:
-        per = {}
+        cpu = {}
         for name, argv in programs():
-            per[name] = (instructions(argv, term, CHANGES) - instructions(argv, term, 0)) / CHANGES
-        cpu = {name: [] for name, _ in programs()}
-        for _ in range(3):
-            for name, argv in programs():
-                full = cpu_ms(session(argv, term, CHANGES, 0.02)[2])
-                none = cpu_ms(session(argv, term, 0, 0.02)[2])
-                cpu[name].append((full - none) / CHANGES * 1000)
-        print(f"  {term:<16}" + "".join(
-            f"{name} {per[name]:>9,.0f} instructions, {statistics.median(cpu[name]):6.1f} us  "
-            for name, _ in programs()) + f"ratio {per['qthgrids'] / per['ncursesw']:.2f}")
+            full = cpu_ms(session(argv, term, CHANGES, 0.01)[2])
+            none = cpu_ms(session(argv, term, 0, 0.01)[2])
+            cpu[name] = (full - none) / CHANGES * 1000
+        print(f"  {term:<16}" + "".join(f"{name} {cpu[name]:7.1f}  " for name, _ in programs()) +
+              f"ratio {cpu['qthgrids'] / cpu['ncursesw']:.2f}")
 
 
 main()
