@@ -78,7 +78,6 @@ std::string MergedSgr(const std::string& text) {
 
 // Makes the pen right for `want`; the foreground only counts where it shows.
 void SetPen(TermScreen& shown, const TermCaps& caps, const TermCell& want, bool foregroundShows) {
-  std::string change;
   const std::uint8_t weights = Bold | Dim | Reverse;
   std::uint8_t need = want.attributes & weights;
   std::uint8_t off = shown.pen.attributes & weights & ~need;
@@ -86,6 +85,15 @@ void SetPen(TermScreen& shown, const TermCaps& caps, const TermCell& want, bool 
     off &= Reverse;
     need &= Reverse;
   }
+  const int acs = (want.attributes & Acs) ? 1 : 0;
+  // The pen is mostly right already: then nothing is to be sent.
+  if (shown.penKnown && off == 0 && (need & ~shown.pen.attributes) == 0 &&
+      (!ShowsColours(caps) ||
+       ((!foregroundShows || want.fg == shown.pen.fg || want.fg == DefaultColour) &&
+        (want.bg == shown.pen.bg || want.bg == DefaultColour))) &&
+      (!foregroundShows || acs == shown.acs || (acs == 0 && caps.rmacs.empty())))
+    return;
+  std::string change;
   if (!shown.penKnown || off != 0) {
     change += caps.sgr0;
     if (!caps.rmacs.empty() && caps.sgr0.find(caps.rmacs) != std::string::npos) shown.acs = 0;
@@ -108,7 +116,6 @@ void SetPen(TermScreen& shown, const TermCaps& caps, const TermCell& want, bool 
       shown.pen.bg = want.bg;
     }
   }
-  int acs = (want.attributes & Acs) ? 1 : 0;
   if (foregroundShows && acs != shown.acs && !(acs == 0 && caps.rmacs.empty())) {
     change += acs ? caps.smacs : caps.rmacs;
     shown.acs = acs;
@@ -166,6 +173,16 @@ void PutRun(TermScreen& shown, const TermCaps& caps, int row, int count, const T
             const TermCell& pen, bool moreFollows) {
   int column = shown.column;
   SetPen(shown, caps, pen, !IsBlank(pen) || pen.fg != look.fg);
+  // Most runs are one character of text: it goes as it is.
+  if (count == 1) {
+    if (look.glyph < 128)
+      shown.out += static_cast<char>(look.glyph);
+    else
+      shown.out += GlyphBytes(look, caps);
+    CellAt(shown, row, column) = look;
+    AdvanceCursor(shown, 1);
+    return;
+  }
   std::string glyph = GlyphBytes(look, caps);
   std::string literal;
   for (int i = 0; i < count; ++i) literal += glyph;
