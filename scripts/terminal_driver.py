@@ -33,6 +33,15 @@ def spawn(argv, env, cwd, size):
     return pid, master
 
 
+def read_available(master):
+    """What the terminal has sent: the bytes one read gives, or b"" once the
+    program's side has closed."""
+    try:
+        return os.read(master, 65536)
+    except OSError:
+        return b""
+
+
 def poll(check, timeout, interval):
     """Calls check() every `interval` seconds until it gives something true,
     and returns that; None once `timeout` seconds have passed."""

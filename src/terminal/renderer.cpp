@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace qth {
@@ -76,7 +78,6 @@ std::string MergedSgr(const std::string& text) {
 
 // Makes the pen right for `want`; the foreground only counts where it shows.
 void SetPen(TermScreen& shown, const TermCaps& caps, const TermCell& want, bool foregroundShows) {
-  std::string change;
   const std::uint8_t weights = Bold | Dim | Reverse;
   std::uint8_t need = want.attributes & weights;
   std::uint8_t off = shown.pen.attributes & weights & ~need;
@@ -84,6 +85,15 @@ void SetPen(TermScreen& shown, const TermCaps& caps, const TermCell& want, bool 
     off &= Reverse;
     need &= Reverse;
   }
+  const int acs = (want.attributes & Acs) ? 1 : 0;
+  // The pen is mostly right already: then nothing is to be sent.
+  if (shown.penKnown && off == 0 && (need & ~shown.pen.attributes) == 0 &&
+      (!ShowsColours(caps) ||
+       ((!foregroundShows || want.fg == shown.pen.fg || want.fg == DefaultColour) &&
+        (want.bg == shown.pen.bg || want.bg == DefaultColour))) &&
+      (!foregroundShows || acs == shown.acs || (acs == 0 && caps.rmacs.empty())))
+    return;
+  std::string change;
   if (!shown.penKnown || off != 0) {
     change += caps.sgr0;
     if (!caps.rmacs.empty() && caps.sgr0.find(caps.rmacs) != std::string::npos) shown.acs = 0;
@@ -106,7 +116,6 @@ void SetPen(TermScreen& shown, const TermCaps& caps, const TermCell& want, bool 
       shown.pen.bg = want.bg;
     }
   }
-  int acs = (want.attributes & Acs) ? 1 : 0;
   if (foregroundShows && acs != shown.acs && !(acs == 0 && caps.rmacs.empty())) {
     change += acs ? caps.smacs : caps.rmacs;
     shown.acs = acs;
@@ -164,6 +173,16 @@ void PutRun(TermScreen& shown, const TermCaps& caps, int row, int count, const T
             const TermCell& pen, bool moreFollows) {
   int column = shown.column;
   SetPen(shown, caps, pen, !IsBlank(pen) || pen.fg != look.fg);
+  // Most runs are one character of text: it goes as it is.
+  if (count == 1) {
+    if (look.glyph < 128)
+      shown.out += static_cast<char>(look.glyph);
+    else
+      shown.out += GlyphBytes(look, caps);
+    CellAt(shown, row, column) = look;
+    AdvanceCursor(shown, 1);
+    return;
+  }
   std::string glyph = GlyphBytes(look, caps);
   std::string literal;
   for (int i = 0; i < count; ++i) literal += glyph;
@@ -385,9 +404,43 @@ TermCell MostCommonBlank(const std::vector<TermCell>& target) {
   return blank;
 }
 
-void WriteRows(TermScreen& shown, const TermCaps& caps, const std::vector<TermCell>& target) {
-  for (int row = 1; row <= shown.rows; ++row)
-    RowWriter(caps, row, &target[static_cast<std::size_t>((row - 1) * shown.columns)]).Write(shown);
+std::size_t RowStart(const TermScreen& shown, int row) {
+  return static_cast<std::size_t>((row - 1) * shown.columns);
+}
+
+// How many cells of a row differ from the frame's.
+int CountDiffering(const TermScreen& shown, const std::vector<TermCell>& target, int row) {
+  int count = 0;
+  for (std::size_t i = RowStart(shown, row), end = i + static_cast<std::size_t>(shown.columns);
+       i < end; ++i)
+    count += shown.cells[i] != target[i];
+  return count;
+}
+
+// Brings the rows still to be compared to the frame (all of them with
+// `all`); a row whose cells all match already sends nothing. Stops, giving
+// false, once the bytes sent come to `limit`.
+bool WriteRows(TermScreen& shown, const TermCaps& caps, const std::vector<TermCell>& target,
+               bool all, std::size_t limit) {
+  for (int row = 1; row <= shown.rows; ++row) {
+    int& differing = shown.differing[static_cast<std::size_t>(row - 1)];
+    if (!all && differing >= 0) continue;
+    RowWriter(caps, row, &target[RowStart(shown, row)]).Write(shown);
+    // Written, the row differs at most in the cell that cannot be written.
+    const int corner = shown.windowColumns;
+    differing = corner <= shown.columns && !WritableWithoutScrolling(shown, caps, row, corner) &&
+                CellAt(shown, row, corner) != target[RowStart(shown, row) + corner - 1];
+    if (shown.out.size() >= limit) return false;
+  }
+  return true;
+}
+
+// Rows and whole models compare as bytes: a cell is three bytes with no
+// padding.
+static_assert(std::has_unique_object_representations_v<Cell> &&
+              sizeof(ScreenModel) == sizeof(Cell) * ScreenRows * ScreenColumns);
+bool SameCells(const Cell& a, const Cell& b, int count) {
+  return std::memcmp(&a, &b, static_cast<std::size_t>(count) * sizeof(Cell)) == 0;
 }
 
 }  // namespace
@@ -399,6 +452,7 @@ Renderer::Renderer(TermCaps caps) : caps_(std::move(caps)) {
 void Renderer::Resize(int rows, int columns) {
   shownBeforeMoment_.reset();
   stepBytes_.clear();
+  steps_ = 0;
   shown_ = TermScreen{};
   shown_.windowRows = std::max(rows, 1);
   shown_.windowColumns = std::max(columns, 1);
@@ -407,6 +461,9 @@ void Renderer::Resize(int rows, int columns) {
   TermCell unknown;
   unknown.glyph = UnknownGlyph;
   shown_.cells.assign(static_cast<std::size_t>(shown_.rows * shown_.columns), unknown);
+  shown_.differing.assign(static_cast<std::size_t>(shown_.rows), -1);
+  frame_.assign(shown_.cells.size(), BlankBeyondModel(caps_));
+  frameKnown_ = false;
 }
 
 std::string Renderer::Draw(const ScreenModel& model) {
@@ -416,56 +473,113 @@ std::string Renderer::Draw(const ScreenModel& model) {
 
 void Renderer::AddStep(const ScreenModel& model) {
   if (!shownBeforeMoment_) shownBeforeMoment_ = shown_;
-  stepBytes_ += DrawFrame(model);
-  momentFrame_ = model;
+  stepBytes_ += *DrawFrame(model, std::string::npos);
+  ++steps_;
 }
 
+// The steps' bytes, or those of the frame drawn at once from what the
+// terminal showed before them, whichever are fewer: the frame is the last
+// step's, built already, and only the rows the steps changed are compared
+// again. One step is the frame drawn from there already.
 std::string Renderer::FinishMoment() {
   if (!shownBeforeMoment_) return {};
+  std::string steps = std::move(stepBytes_);
+  stepBytes_.clear();
+  const bool oneStep = steps_ == 1;
+  steps_ = 0;
+  if (oneStep) {
+    shownBeforeMoment_.reset();
+    return steps;
+  }
   TermScreen afterSteps = std::move(shown_);
   shown_ = std::move(*shownBeforeMoment_);
   shownBeforeMoment_.reset();
-  std::string steps = std::move(stepBytes_);
-  stepBytes_.clear();
-  std::string frame = DrawFrame(momentFrame_);
-  if (frame.size() < steps.size()) return frame;
+  std::optional<std::string> frame = DrawFrame(frameModel_, steps.size());
+  if (frame) return std::move(*frame);
   shown_ = std::move(afterSteps);
   return steps;
 }
 
-std::string Renderer::DrawFrame(const ScreenModel& model) {
-  const TermCell beyondModel = BlankBeyondModel(caps_);
-  std::vector<TermCell> target(shown_.cells.size(), beyondModel);
-  int columns = std::min(shown_.columns, ScreenColumns);
+void Renderer::BuildFrame(const ScreenModel& model) {
+  const int columns = std::min(shown_.columns, ScreenColumns);
+  // Runs of one cell are common (blanks, bars): the last look found serves
+  // the next cell like it.
+  Cell lastCell = model.At(1, 1);
+  TermCell lastLook = TermCellOf(lastCell, caps_);
   // Row 25 is never the program's: it keeps the blank beyond the screen.
   const int rows = std::min(shown_.rows, ScreenRows - 1);
-  for (int row = 1; row <= rows; ++row)
-    for (int column = 1; column <= columns; ++column)
-      target[static_cast<std::size_t>((row - 1) * shown_.columns + column - 1)] =
-          TermCellOf(model.At(row, column), caps_);
+  for (int row = 1; row <= rows; ++row) {
+    if (frameKnown_ && SameCells(model.At(row, 1), frameModel_.At(row, 1), columns)) continue;
+    bool changed = false;
+    TermCell* look = &frame_[RowStart(shown_, row)];
+    for (int column = 1; column <= columns; ++column) {
+      const Cell& cell = model.At(row, column);
+      if (frameKnown_ && cell == frameModel_.At(row, column)) continue;
+      if (!(cell == lastCell)) {
+        lastCell = cell;
+        lastLook = TermCellOf(cell, caps_);
+      }
+      changed |= look[column - 1] != lastLook;
+      look[column - 1] = lastLook;
+    }
+    if (!changed && frameKnown_) continue;
+    shown_.differing[static_cast<std::size_t>(row - 1)] = -1;
+    if (shownBeforeMoment_) shownBeforeMoment_->differing[static_cast<std::size_t>(row - 1)] = -1;
+  }
+  frameModel_ = model;
+  frameKnown_ = true;
+  frameBlank_.reset();
+}
+
+std::optional<std::string> Renderer::DrawFrame(const ScreenModel& model, std::size_t limit) {
+  if (!frameKnown_ || !SameCells(model.At(1, 1), frameModel_.At(1, 1), ScreenRows * ScreenColumns))
+    BuildFrame(model);
+  const std::vector<TermCell>& target = frame_;
 
   // Cells beyond those kept are never written, so the first drawing in a
   // window larger than the model clears them all.
   const bool beyond = WindowLargerThanKept(shown_);
   const bool mustClear = beyond && !shown_.beyondCleared && !caps_.clear.empty();
   std::size_t differing = 0;
-  for (std::size_t i = 0; i < target.size(); ++i) differing += shown_.cells[i] != target[i];
-  if (differing == 0 && !mustClear) return {};
+  for (int row = 1; row <= shown_.rows; ++row) {
+    int& count = shown_.differing[static_cast<std::size_t>(row - 1)];
+    if (count < 0) {
+      int fresh = CountDiffering(shown_, target, row);
+      // A row that matches already needs no writing.
+      if (fresh == 0) count = 0;
+      differing += static_cast<std::size_t>(fresh);
+    } else {
+      differing += static_cast<std::size_t>(count);
+    }
+  }
+  if (differing == 0 && !mustClear)
+    return limit > 0 ? std::optional<std::string>("") : std::nullopt;
 
-  TermScreen drawn = shown_;
-  drawn.out.clear();
-  if (!mustClear) WriteRows(drawn, caps_, target);
+  const int columns = std::min(shown_.columns, ScreenColumns);
   // Clearing the whole screen first pays when most of it changes. Beyond
   // the model it must leave the blank kept there.
-  if (!caps_.clear.empty() && (mustClear || differing > static_cast<std::size_t>(columns))) {
-    TermCell blank = beyond || !caps_.bce ? beyondModel : MostCommonBlank(target);
-    TermScreen cleared = shown_;
+  const bool tryClear =
+      !caps_.clear.empty() && (mustClear || differing > static_cast<std::size_t>(columns));
+  // The rows written in place first: the screen cleared then has to send
+  // fewer bytes to be chosen, and stops once it has sent as many.
+  std::optional<TermScreen> before;
+  if (tryClear) before = shown_;
+  shown_.out.clear();
+  const bool drawn =
+      !mustClear && WriteRows(shown_, caps_, target, false, limit) && shown_.out.size() < limit;
+  if (tryClear) {
+    if (!beyond && caps_.bce && !frameBlank_) frameBlank_ = MostCommonBlank(target);
+    TermCell blank = beyond || !caps_.bce ? BlankBeyondModel(caps_) : *frameBlank_;
+    TermScreen& cleared = *before;
     cleared.out.clear();
     ClearAll(cleared, caps_, blank);
-    WriteRows(cleared, caps_, target);
-    if (mustClear || cleared.out.size() < drawn.out.size()) drawn = std::move(cleared);
+    if (WriteRows(cleared, caps_, target, true, drawn ? shown_.out.size() : limit)) {
+      shown_ = std::move(cleared);
+      shown_.beyondCleared = true;
+      return std::move(shown_.out);
+    }
   }
-  shown_ = std::move(drawn);
+  if (!drawn) return std::nullopt;
   shown_.beyondCleared = true;
   return std::move(shown_.out);
 }

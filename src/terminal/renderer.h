@@ -50,6 +50,9 @@ class Renderer {
     int windowRows = 0, windowColumns = 0;  // the terminal's
     bool beyondCleared = false;             // what lies beyond the cells kept is blank
     std::vector<TermCell> cells;
+    // For each row, how many of its cells differ from the frame's, none of
+    // which can be written; -1 where the row is still to be compared.
+    std::vector<int> differing;
     TermCell pen;
     bool penKnown = false;
     int acs = -1;             // the line-drawing set: 1 chosen, 0 not, -1 not known
@@ -58,8 +61,13 @@ class Renderer {
   };
 
  private:
-  // The bytes that take the terminal from what it shows to `model`.
-  std::string DrawFrame(const ScreenModel& model);
+  // The bytes that take the terminal from what it shows to `model`;
+  // nullopt, with what the terminal shows left unknown, once they come to
+  // `limit`.
+  std::optional<std::string> DrawFrame(const ScreenModel& model, std::size_t limit);
+  // The frame made `model`'s: only the cells that changed are looked up
+  // again, and the rows they are on are compared anew.
+  void BuildFrame(const ScreenModel& model);
 
   TermCaps caps_;
   TermScreen shown_;
@@ -67,7 +75,13 @@ class Renderer {
   // bytes of its steps and the frame it has come to.
   std::optional<TermScreen> shownBeforeMoment_;
   std::string stepBytes_;
-  ScreenModel momentFrame_;
+  int steps_ = 0;
+  // The frame: the model last drawn and how each of the cells kept looks
+  // on this terminal (beyond the model, the blank kept there).
+  ScreenModel frameModel_;
+  std::vector<TermCell> frame_;
+  bool frameKnown_ = false;
+  std::optional<TermCell> frameBlank_;  // the blank most of the frame is, once asked for
 };
 
 }  // namespace qth

@@ -5,7 +5,10 @@
 #include <term.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <iterator>
+#include <unordered_map>
 
 namespace qth {
 namespace {
@@ -32,10 +35,39 @@ std::string TermString(const char* name) {
 
 }  // namespace
 
+// Expanding is the costly part of a cursor move or a colour change, and a
+// screen asks for the same few again and again: each is kept once expanded.
+// They are found by where the capability's text lies, which is quick, and
+// the text is compared too, so that a capability never gets another's; the
+// bound keeps the memory flat whatever is asked for.
 std::string ExpandCap(const std::string& cap, int first, int second) {
   if (cap.empty()) return {};
+  struct Key {
+    const char* text;
+    int first, second;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const {
+      std::uint64_t mixed = reinterpret_cast<std::uintptr_t>(key.text);
+      for (int parameter : {key.first, key.second})
+        mixed = (mixed ^ static_cast<std::uint32_t>(parameter)) * 0x9e3779b97f4a7c15;
+      return static_cast<std::size_t>(mixed ^ (mixed >> 29));
+    }
+  };
+  struct Expansion {
+    std::string cap, text;
+  };
+  constexpr std::size_t MostKept = 4096;
+  thread_local std::unordered_map<Key, Expansion, KeyHash> kept;
+  const Key key{cap.data(), first, second};
+  auto found = kept.find(key);
+  if (found != kept.end() && found->second.cap == cap) return found->second.text;
   const char* text = tiparm(cap.c_str(), first, second);
-  return text ? WithoutPadding(text) : "";
+  std::string expanded = text ? WithoutPadding(text) : "";
+  if (kept.size() >= MostKept) kept.clear();
+  kept[key] = Expansion{cap, expanded};
+  return expanded;
 }
 
 std::optional<TermCaps> ReadTermCaps(const std::string& term, bool utf8, int fd) {

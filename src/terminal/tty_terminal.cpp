@@ -33,6 +33,12 @@ constexpr std::size_t MostTermCharactersShown = 40;
 // on: a flood waits in the kernel meanwhile.
 constexpr std::size_t InputBatchBytes = 4096;
 
+// Between two waits the keyboard is looked at again at a step boundary
+// only once this long has passed, or straight away while keys are coming:
+// a drawing of many steps costs a poll of its own for none of them, and a
+// key typed meanwhile, Esc among them, is taken at most this much later.
+constexpr Millis InputPollInterval{1};
+
 // How long the program, on its way out, waits for a terminal that takes no
 // output to take the bytes that give it back; the modes are restored
 // whether or not it took them, well within half a second of the signal.
@@ -70,12 +76,16 @@ volatile std::sig_atomic_t g_endingSignal = 0;
 volatile std::sig_atomic_t g_resized = 0;
 volatile std::sig_atomic_t g_continued = 0;
 volatile std::sig_atomic_t g_stopAsked = 0;
+// Set with the byte a handler writes to the self-pipe: the pipe holds
+// something to drain only then.
+volatile std::sig_atomic_t g_woken = 0;
 bool g_live = false;
 
 // Keeps errno as the interrupted code left it.
 void Wake() {
   if (g_signals.wakeWrite < 0) return;
   int savedErrno = errno;
+  g_woken = 1;
   char byte = 0;
   [[maybe_unused]] auto written = write(g_signals.wakeWrite, &byte, 1);
   errno = savedErrno;
@@ -213,6 +223,8 @@ class TtyTerminal : public Terminal {
 
   std::string pending_;  // bytes not yet decoded: an unfinished key
   Millis lastInput_{0};
+  Millis lastPoll_{-InputPollInterval};
+  bool inputComing_ = false;  // the last look at the keyboard found bytes
   bool inputClosed_ = false;
   HeldKeys keys_;
 
@@ -469,8 +481,11 @@ Millis TtyTerminal::Now() {
 // Runs what the signal handlers noted: a signal that ends the run leaves at
 // once, a resize redraws, and so does continuing after a stop.
 void TtyTerminal::ServeSignals() {
-  char drain[64];
-  while (read(wakePipe_[0], drain, sizeof drain) > 0) {
+  if (g_woken != 0) {
+    g_woken = 0;
+    char drain[64];
+    while (read(wakePipe_[0], drain, sizeof drain) > 0) {
+    }
   }
   if (g_endingSignal != 0) throw ProgramExit{128 + g_endingSignal};
   if (g_stopAsked != 0) {
@@ -528,6 +543,8 @@ void TtyTerminal::FollowWindowSize() {
 // the kernel, whose buffer is bounded too, until this batch is handed on.
 void TtyTerminal::ReadInput() {
   std::array<char, InputBatchBytes> buffer;
+  lastPoll_ = Now();
+  inputComing_ = false;
   while (pending_.size() < InputBatchBytes) {
     pollfd input{inputFd_, POLLIN, 0};
     if (poll(&input, 1, 0) <= 0) return;
@@ -543,6 +560,7 @@ void TtyTerminal::ReadInput() {
     }
     pending_.append(buffer.data(), static_cast<std::size_t>(n));
     lastInput_ = Now();
+    inputComing_ = true;
   }
 }
 
@@ -558,7 +576,7 @@ void TtyTerminal::DecodeInput() {
 
 void TtyTerminal::TakeKeys(std::deque<KeyEvent>& into) {
   ServeSignals();
-  ReadInput();
+  if (inputComing_ || Now() - lastPoll_ >= InputPollInterval) ReadInput();
   DecodeInput();
   keys_.TakeInto(into, TooSmall());
 }

@@ -520,5 +520,40 @@ TEST(Renderer, SendsNothingForBlanksThatDifferOnlyInAnUnseenForeground) {
   EXPECT_EQ(renderer.Draw(model), "");
 }
 
+// Only the rows a step changes are compared again, and a moment's frame is
+// drawn from what the terminal showed before it: every row any of its
+// steps changed is drawn, and a row changed and put back costs nothing.
+TEST(Renderer, DrawsEveryRowTheStepsOfAMomentChanged) {
+  for (const char* term : {"xterm-256color", "vt100"}) {
+    const TermCaps caps = CapsFor(term, true);
+    Renderer renderer(caps);
+    renderer.Resize(25, 80);
+    TerminalEmulator terminal(caps, 25, 80);
+    auto expectShows = [&](const ScreenModel& model, const char* what) {
+      for (int row = 1; row <= 24; ++row)
+        for (int column = 1; column <= ScreenColumns; ++column)
+          ASSERT_EQ(terminal.At(row, column), Expected(model, caps, row, column))
+              << term << " " << what << " row " << row << " column " << column;
+    };
+    const ScreenModel field = FieldScreen();
+    terminal.Feed(renderer.Draw(field));
+    ScreenModel oneRow = field, twoRows;
+    for (int column = 1; column <= 20; ++column) oneRow.At(7, column) = Of('=', Yellow, Blue);
+    twoRows = oneRow;
+    twoRows.At(9, 40) = Of('*', LightRed, Blue);
+    renderer.AddStep(oneRow);
+    renderer.AddStep(twoRows);
+    terminal.Feed(renderer.FinishMoment());
+    ASSERT_NO_FATAL_FAILURE(expectShows(twoRows, "two rows changed"));
+    ScreenModel putBack = twoRows;
+    putBack.At(7, 5) = field.At(7, 5);
+    renderer.AddStep(putBack);
+    renderer.AddStep(twoRows);
+    EXPECT_EQ(renderer.FinishMoment(), "") << term;
+    terminal.Feed(renderer.Draw(field));
+    ASSERT_NO_FATAL_FAILURE(expectShows(field, "all put back"));
+  }
+}
+
 }  // namespace
 }  // namespace qth
