@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -93,6 +94,35 @@ void BM_ComputePathResult(benchmark::State& state) {
   state.counters["dx_fallback"] = CountedFallbacks().dx;
 }
 BENCHMARK(BM_ComputePathResult);
+
+// The same pairs several at a time, as the batch works a chunk of lines,
+// with the share of pairs whose lanes go one at a time (their stations'
+// decisions open, or a rare branch).
+void BM_PathResultsAtATime(benchmark::State& state) {
+  const auto& pairs = BenchPairs();
+  std::vector<Position> homes, dxs;
+  std::vector<qth::RadianPair> radians;
+  for (const auto& p : pairs) {
+    homes.push_back(p.home);
+    dxs.push_back(p.dx);
+    radians.push_back({qth::ArcSecondsToRadians(p.home.lat), qth::ArcSecondsToRadians(p.home.lon),
+                       qth::ArcSecondsToRadians(p.dx.lat), qth::ArcSecondsToRadians(p.dx.lon)});
+  }
+  std::vector<qth::PathStart> starts(pairs.size());
+  std::vector<qth::PathResult> results(pairs.size());
+  for (auto _ : state) {
+    qth::BeginPathResults(homes, starts);
+    qth::FinishPathResults(starts, dxs, results);
+    benchmark::DoNotOptimize(results.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pairs.size()));
+  std::vector<std::optional<qth::EllipsePath>> paths(pairs.size());
+  state.counters["lane_fallback"] =
+      static_cast<double>(qth::FastGreatEllipsePaths(radians, true, paths)) /
+      static_cast<double>(pairs.size());
+  state.counters["avx2"] = qth::HasAvx2();
+}
+BENCHMARK(BM_PathResultsAtATime);
 
 // The reference: every step in extended precision.
 void BM_ExtendedPathResult(benchmark::State& state) {

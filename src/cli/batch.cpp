@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 #include "batch_parts.h"
@@ -14,12 +15,22 @@ namespace {
 constexpr std::size_t MostLineLength = 4096;
 // Input taken from the read-ahead in pieces of at most this size.
 constexpr std::size_t InputBlock = 64 * 1024;
-// Lines handed to a thread at a time: enough to outweigh the handing over,
-// and no more than about this many bytes of them, so that long lines keep
-// the bytes in flight as few as short ones.
-constexpr std::size_t ChunkLines = 256;
-constexpr std::size_t ChunkBytes = 64 * 1024;
+// Lines handed to a thread at a time: at first enough to outweigh the
+// handing over, then, as the input goes on coming, twice as many a chunk up
+// to the most, so that a large input wakes the threads a few times less
+// often than its lines; and no more than about this many bytes of them, so
+// that long lines keep the bytes in flight as few as short ones and every
+// thread has chunks within the budget of bytes in flight.
+constexpr std::size_t FirstChunkLines = 256;
+constexpr std::size_t MostChunkLines = 8192;
+constexpr std::size_t MostChunkBytes = 256 * 1024;
 constexpr char DosEndOfFile = '\x1a';
+
+std::size_t ChunkBytesFor(int jobs) {
+  // As many chunks as are held at most fit in the budget.
+  return std::min(MostChunkBytes,
+                  MostBytesInFlight / (HeldPerThread * static_cast<std::size_t>(jobs)));
+}
 
 bool IsBlank(char ch) {
   return ch == ' ' || ch == '\t';
@@ -107,7 +118,57 @@ struct LineChunk {
   }
 };
 
+// A line's error in place of its result, and its message.
+void AppendError(LineChunk& chunk, long number, const std::string& message, Format format,
+                 std::string& line) {
+  chunk.failed = true;
+  chunk.messages.emplace_back(chunk.output.size(),
+                              "line " + std::to_string(number) + ": " + message);
+  line.clear();
+  AppendErrorLine(format, number, message, line);
+}
+
+std::string TooLong() {
+  return "longer than " + std::to_string(MostLineLength) + " characters";
+}
+
+// Path queries: the stations of every line first, then the paths of the
+// chunk together, several at a time, then the lines in order.
+void AnswerPathLines(LineChunk& chunk, QueryContext& context) {
+  struct Answer {
+    long number;
+    std::optional<std::string> error;
+  };
+  std::vector<std::string_view> words;
+  std::vector<PathQuery> queries;
+  std::vector<Answer> answers;
+  for (const LineChunk::Line& each : chunk.lines) {
+    const std::string_view text = std::string_view(chunk.text).substr(each.begin, each.length);
+    SplitWords(text, words);
+    if (!each.tooLong && words.empty()) continue;
+    try {
+      if (each.tooLong) FailQuery(TooLong());
+      queries.push_back(ReadPathStations(context, words));
+      answers.push_back({each.number, std::nullopt});
+    } catch (const CommandError& error) {
+      answers.push_back({each.number, error.message});
+    }
+  }
+  context.Paths(queries);
+  std::string line;
+  std::size_t next = 0;
+  for (const Answer& answer : answers) {
+    line.clear();
+    if (answer.error)
+      AppendError(chunk, answer.number, *answer.error, context.options().format, line);
+    else
+      AppendPathAnswer(context.options(), queries[next++], line);
+    chunk.output.append(line).append(1, '\n');
+  }
+}
+
 void AnswerLines(LineChunk& chunk, QueryContext& context) {
+  if (context.options().command == Command::Path) return AnswerPathLines(chunk, context);
   std::vector<std::string_view> words;
   std::string line;
   for (const LineChunk::Line& each : chunk.lines) {
@@ -116,14 +177,10 @@ void AnswerLines(LineChunk& chunk, QueryContext& context) {
     if (!each.tooLong && words.empty()) continue;
     line.clear();
     try {
-      if (each.tooLong) FailQuery("longer than " + std::to_string(MostLineLength) + " characters");
+      if (each.tooLong) FailQuery(TooLong());
       AnswerQuery(context, words, line);
     } catch (const CommandError& error) {
-      chunk.failed = true;
-      chunk.messages.emplace_back(chunk.output.size(),
-                                  "line " + std::to_string(each.number) + ": " + error.message);
-      line.clear();
-      AppendErrorLine(context.options().format, each.number, error.message, line);
+      AppendError(chunk, each.number, error.message, context.options().format, line);
     }
     chunk.output.append(line).append(1, '\n');
   }
@@ -179,8 +236,11 @@ int RunBatch(const Options& options, int jobs, std::istream& in, std::ostream& o
     }
   };
   LineChunk chunk;
+  std::size_t chunkLines = FirstChunkLines;
+  const std::size_t chunkBytes = ChunkBytesFor(jobs);
   const auto handOver = [&] {
     if (chunk.lines.empty()) return;
+    if (chunk.lines.size() >= chunkLines) chunkLines = std::min(2 * chunkLines, MostChunkLines);
     const std::size_t weight = chunk.text.size();
     work.Submit(std::move(chunk), weight);
     chunk = LineChunk();
@@ -201,7 +261,7 @@ int RunBatch(const Options& options, int jobs, std::istream& in, std::ostream& o
   for (long number = 1; writing && reader.Next(text, tooLong); ++number) {
     chunk.lines.push_back({number, chunk.text.size(), text.size(), tooLong});
     chunk.text += text;
-    if (chunk.lines.size() >= ChunkLines || chunk.text.size() >= ChunkBytes) handOver();
+    if (chunk.lines.size() >= chunkLines || chunk.text.size() >= chunkBytes) handOver();
   }
   handOver();
   writeDone(true);

@@ -38,7 +38,9 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 
+#include "double_maths_parts.h"
 #include "geodesy.h"
 
 namespace qth {
@@ -75,14 +77,23 @@ constexpr double kWidestInput = 4;
 // Float roundings are checked only for bounds below this.
 constexpr double kWidestBound = 1;
 
-// A double and a bound on its distance from the reference's value.
-struct Bounded {
-  double v = 0;
-  double e = 0;
-};
+using maths::LaneCount;
+using maths::LaneMask;
+using maths::Lanes;
 
-double Rounding(double v) {
-  return kHalfUlp * std::fabs(v);
+// A double and a bound on its distance from the reference's value; of
+// Lanes, several such at a time.
+template <class V>
+struct BoundedOf {
+  V v{};
+  V e{};
+};
+using Bounded = BoundedOf<double>;
+using BoundedLanes = BoundedOf<Lanes>;
+
+template <class V>
+[[gnu::always_inline]] inline V Rounding(V v) {
+  return kHalfUlp * maths::Abs(v);
 }
 
 Bounded Exact(double v) {
@@ -135,7 +146,8 @@ Bounded Sqrt(Bounded a) {
 
 // The reference rounds the value of an extended expression, whose terms add
 // up to `terms` in magnitude, to double.
-Bounded Held(Bounded a, double terms) {
+template <class V>
+[[gnu::always_inline]] inline BoundedOf<V> Held(BoundedOf<V> a, V terms) {
   return {a.v, a.e + Rounding(a.v) + kExtended * terms};
 }
 
@@ -184,16 +196,20 @@ double SumError(double a, double b, double sum) {
   return (a - (sum - bPart)) + (b - bPart);
 }
 
-struct SineCosine {
-  Bounded sin, cos;
+template <class V>
+struct SineCosineOf {
+  BoundedOf<V> sin, cos;
 };
+using SineCosine = SineCosineOf<double>;
+using SineCosineLanes = SineCosineOf<Lanes>;
 
 // The sine s and cosine c of an angle known to within `reach`: over that
 // interval the sine moves by at most |cos| reach + reach^2 / 2.
-SineCosine Within(double s, double c, double reach) {
-  const double drift = reach * reach / 2;
-  return {{s, std::fabs(c) * reach + drift + kLibm * std::fabs(s)},
-          {c, std::fabs(s) * reach + drift + kLibm * std::fabs(c)}};
+template <class V>
+[[gnu::always_inline]] inline SineCosineOf<V> Within(V s, V c, V reach) {
+  const V drift = reach * reach / 2;
+  return {{s, maths::Abs(c) * reach + drift + kLibm * maths::Abs(s)},
+          {c, maths::Abs(s) * reach + drift + kLibm * maths::Abs(c)}};
 }
 
 SineCosine SinCosWithin(double angle, double reach) {
@@ -629,26 +645,9 @@ bool SameBits(const EllipsePath& a, const EllipsePath& b) {
          std::bit_cast<std::uint32_t>(a.bearing) == std::bit_cast<std::uint32_t>(b.bearing);
 }
 
-// Flattened: with every step inlined the values stay in registers across the
-// library calls far more often, which saves about a fifth of the time.
+// The rest of the computation once the stations are known.
 template <bool kWithBearing>
-[[gnu::flatten]] std::optional<EllipsePath> FastEllipse(double lat1, double lon1, double lat2,
-                                                        double lon2) {
-  // Every angle below then stays within the sine's reach of 16: the
-  // longitude gap within 8, the node and the arc within 2 pi.
-  if (!(std::fabs(lat1) <= kWidestInput && std::fabs(lon1) <= kWidestInput &&
-        std::fabs(lat2) <= kWidestInput && std::fabs(lon2) <= kWidestInput))
-    return std::nullopt;
-  // Equal and opposite latitudes give equal and opposite geocentric ones in
-  // both evaluations, which the bounds alone would not show.
-  const bool sameLat = lat1 == lat2;
-  const bool opposite = lat2 == -lat1;
-  const auto g1 = GeocentricOf(lat1);
-  if (!g1) return std::nullopt;
-  const auto g2 = sameLat ? g1 : opposite ? Mirrored(*g1) : GeocentricOf(lat2);
-  if (!g2) return std::nullopt;
-  const Pair pair{*g1, *g2, LongitudeGapOf(lon1, lon2), sameLat, opposite};
-
+std::optional<EllipsePath> FromPair(const Pair& pair) {
   // Where the reference's C may be either of two doubles, both must lead to
   // the same results.
   const Choices C = CentralCosine(pair);
@@ -659,6 +658,186 @@ template <bool kWithBearing>
   return path;
 }
 
+// Every angle below then stays within the sine's reach of 16: the
+// longitude gap within 8, the node and the arc within 2 pi.
+bool WithinReach(double lat1, double lon1, double lat2, double lon2) {
+  return std::fabs(lat1) <= kWidestInput && std::fabs(lon1) <= kWidestInput &&
+         std::fabs(lat2) <= kWidestInput && std::fabs(lon2) <= kWidestInput;
+}
+
+// Flattened: with every step inlined the values stay in registers across the
+// library calls far more often, which saves about a fifth of the time.
+template <bool kWithBearing>
+[[gnu::flatten]] std::optional<EllipsePath> FastEllipse(double lat1, double lon1, double lat2,
+                                                        double lon2) {
+  if (!WithinReach(lat1, lon1, lat2, lon2)) return std::nullopt;
+  // Equal and opposite latitudes give equal and opposite geocentric ones in
+  // both evaluations, which the bounds alone would not show.
+  const bool sameLat = lat1 == lat2;
+  const bool opposite = lat2 == -lat1;
+  const auto g1 = GeocentricOf(lat1);
+  if (!g1) return std::nullopt;
+  const auto g2 = sameLat ? g1 : opposite ? Mirrored(*g1) : GeocentricOf(lat2);
+  if (!g2) return std::nullopt;
+  return FromPair<kWithBearing>({*g1, *g2, LongitudeGapOf(lon1, lon2), sameLat, opposite});
+}
+
+// The stations of several pairs at a time: GeocentricOf and LongitudeGapOf
+// in lanes, the same operations in the same order as theirs, so that each
+// lane's values are the very doubles they give for its pair. A lane is
+// settled where every decision those take is the one their usual course
+// takes (no exact zeros, no open sign, no open comparison); the others,
+// and everything after the stations, go pair by pair.
+[[gnu::always_inline]] inline LaneMask LaneNonZero(BoundedLanes a) {
+  return maths::Abs(a.v) > kSafety * a.e;
+}
+
+[[gnu::always_inline]] inline LaneMask LaneSignSettled(BoundedLanes a) {
+  return a.e == 0 || LaneNonZero(a);
+}
+
+// OverShrunk.
+[[gnu::always_inline]] inline Lanes LaneOverShrunk(Lanes numerator, Lanes c, Lanes d) {
+  const Lanes inverse = 1 / c;
+  return d <= c / 2 ? numerator * inverse * (1 + 2 * d * inverse) : Lanes{} + kUnbounded;
+}
+
+struct GeocentricLanes {
+  BoundedLanes L;
+  SineCosineLanes p;
+  LaneMask settled;
+};
+
+// GeocentricOf: the sine and cosine, Quadrant on its usual course (y and x
+// not both near zero, y's sign settled, steep or not settled, x's sign
+// settled) and SinCosOfQuadrant with r2 > 0.
+[[gnu::always_inline]] inline GeocentricLanes LaneGeocentricOf(Lanes lat) {
+  const auto [sinLat, cosLat] = maths::SinCosOf(lat);
+  const SineCosineLanes a = Within(sinLat, cosLat, Lanes{});
+  // Exact(kQSingle) * a.sin, then held.
+  const double k = kQSingle;
+  const Lanes ky = k * a.sin.v;
+  const BoundedLanes y =
+      Held({ky, std::fabs(k) * a.sin.e + maths::Abs(a.sin.v) * 0 + 0 * a.sin.e + Rounding(ky)},
+           maths::Abs(k * a.sin.v));
+  const BoundedLanes x = Held(a.cos, maths::Abs(a.cos.v));
+
+  LaneMask settled = (LaneNonZero(y) || LaneNonZero(x)) && LaneSignSettled(y) &&
+                     LaneSignSettled(x) && !(y.v == 0 && y.e == 0 && x.v == 0 && x.e == 0);
+  const BoundedLanes ay{maths::Abs(y.v), y.e};
+  const BoundedLanes ax{maths::Abs(x.v), x.e};
+  // Greater(ay, ax).
+  const Lanes gapV = ay.v - ax.v;
+  const BoundedLanes gap{gapV, ay.e + ax.e + Rounding(gapV)};
+  const LaneMask bothExact = ay.e == 0 && ax.e == 0;
+  const LaneMask steep = bothExact ? ay.v > ax.v : gap.v > 0;
+  settled = settled && (bothExact || LaneNonZero(gap));
+
+  const BoundedLanes num{steep ? ax.v : ay.v, steep ? ax.e : ay.e};
+  const BoundedLanes den{steep ? ay.v : ax.v, steep ? ay.e : ax.e};
+  const Lanes q = num.v / den.v;
+  const Lanes qError = LaneOverShrunk(num.e + q * den.e, den.v, den.e) + Rounding(q);
+  // Unsettled lanes may hold anything: the arctangent sees 0 there.
+  const Lanes t = maths::ArctangentOf(settled ? q : Lanes{});
+  Lanes r = steep ? SinglePi / 2 - t : t;
+  Lanes e = qError + kLibm * t + (steep ? Rounding(r) : Lanes{});
+  const Lanes behind = SinglePi - r;
+  r = x.v < 0 ? behind : r;
+  e = x.v < 0 ? e + Rounding(behind) : e;
+  r = y.v < 0 ? -r : r;
+  const BoundedLanes L = Held({r, e}, maths::Abs(r));
+
+  // SinCosOfQuadrant(y, x, L).
+  const Lanes r2 = x.v * x.v + y.v * y.v;
+  settled = settled && r2 > 0;
+  const LaneMask steepGap = maths::Abs(y.v) > maths::Abs(x.v);
+  const Lanes gapSin = steepGap  ? Lanes{} + kHalfGap.sin
+                       : x.v < 0 ? Lanes{} + kWholeGap.sin
+                                 : Lanes{} + kNoGap.sin;
+  const Lanes gapCos = steepGap  ? Lanes{} + kHalfGap.cos
+                       : x.v < 0 ? Lanes{} + kWholeGap.cos
+                                 : Lanes{} + kNoGap.cos;
+  const Lanes signedSin = y.v < 0 ? -gapSin : gapSin;
+  const Lanes inverse = 1 / maths::Sqrt(settled ? r2 : Lanes{} + 1);
+  const Lanes s = (y.v * gapCos + x.v * signedSin) * inverse;
+  const Lanes c = (x.v * gapCos - y.v * signedSin) * inverse;
+  const Lanes drift = L.e * L.e / 2;
+  const Lanes aY = maths::Abs(y.v);
+  const Lanes aX = maths::Abs(x.v);
+  return {L,
+          {{s, maths::Abs(c) * L.e + drift + kFormulaError * (aY + aX * gapSin) * inverse},
+           {c, maths::Abs(s) * L.e + drift + kFormulaError * (aX + aY * gapSin) * inverse}},
+          settled};
+}
+
+[[gnu::always_inline]] inline Geocentric LaneOf(const GeocentricLanes& g, std::size_t i) {
+  return {{g.L.v[i], g.L.e[i]}, {{g.p.sin.v[i], g.p.sin.e[i]}, {g.p.cos.v[i], g.p.cos.e[i]}}};
+}
+
+// The pairs of `pairs` from `first`, LaneCount of them (the last repeated
+// where fewer are left), through the faster evaluation.
+template <bool kWithBearing>
+[[gnu::always_inline]] inline std::size_t PathLanes(std::span<const RadianPair> pairs,
+                                                    std::span<std::optional<EllipsePath>> paths,
+                                                    std::size_t first) {
+  Lanes lat1, lon1, lat2, lon2;
+  for (std::size_t i = 0; i < LaneCount; ++i) {
+    const RadianPair& p = pairs[std::min(first + i, pairs.size() - 1)];
+    lat1[i] = p.lat1;
+    lon1[i] = p.lon1;
+    lat2[i] = p.lat2;
+    lon2[i] = p.lon2;
+  }
+  const LaneMask reach = maths::Abs(lat1) <= kWidestInput && maths::Abs(lon1) <= kWidestInput &&
+                         maths::Abs(lat2) <= kWidestInput && maths::Abs(lon2) <= kWidestInput;
+  const GeocentricLanes g1 = LaneGeocentricOf(reach ? lat1 : Lanes{});
+  const GeocentricLanes g2 = LaneGeocentricOf(reach ? lat2 : Lanes{});
+  // LongitudeGapOf.
+  const Lanes hi = lon1 - lon2;
+  const Lanes bPart = hi - lon1;
+  const Lanes lo = (lon1 - (hi - bPart)) + (-lon2 - bPart);
+  const auto [sinGap, cosGap] = maths::SinCosOf(reach ? hi : Lanes{});
+  const SineCosineLanes gapSinCos = Within(sinGap, cosGap, maths::Abs(lo));
+
+  std::size_t alone = 0;
+  for (std::size_t i = 0; i < LaneCount && first + i < pairs.size(); ++i) {
+    const RadianPair& p = pairs[first + i];
+    const bool sameLat = p.lat1 == p.lat2;
+    const bool opposite = p.lat2 == -p.lat1;
+    if (!reach[i] || !g1.settled[i] || !(sameLat || opposite || g2.settled[i])) {
+      paths[first + i] = FastEllipse<kWithBearing>(p.lat1, p.lon1, p.lat2, p.lon2);
+      ++alone;
+      continue;
+    }
+    const Geocentric one = LaneOf(g1, i);
+    const Geocentric two = sameLat ? one : opposite ? Mirrored(one) : LaneOf(g2, i);
+    const LongitudeGap gap{
+        hi[i],
+        lo[i],
+        {{gapSinCos.sin.v[i], gapSinCos.sin.e[i]}, {gapSinCos.cos.v[i], gapSinCos.cos.e[i]}}};
+    paths[first + i] = FromPair<kWithBearing>({one, two, gap, sameLat, opposite});
+  }
+  return alone;
+}
+
+template <bool kWithBearing>
+[[gnu::flatten]] std::size_t PathsBySse2(std::span<const RadianPair> pairs,
+                                         std::span<std::optional<EllipsePath>> paths) {
+  std::size_t alone = 0;
+  for (std::size_t first = 0; first < pairs.size(); first += LaneCount)
+    alone += PathLanes<kWithBearing>(pairs, paths, first);
+  return alone;
+}
+
+template <bool kWithBearing>
+[[gnu::flatten, gnu::target("avx2")]] std::size_t PathsByAvx2(
+    std::span<const RadianPair> pairs, std::span<std::optional<EllipsePath>> paths) {
+  std::size_t alone = 0;
+  for (std::size_t first = 0; first < pairs.size(); first += LaneCount)
+    alone += PathLanes<kWithBearing>(pairs, paths, first);
+  return alone;
+}
+
 }  // namespace
 
 std::optional<EllipsePath> FastGreatEllipsePath(double lat1, double lon1, double lat2,
@@ -666,13 +845,33 @@ std::optional<EllipsePath> FastGreatEllipsePath(double lat1, double lon1, double
   return FastEllipse<true>(lat1, lon1, lat2, lon2);
 }
 
+std::optional<EllipsePath> FastGreatEllipseDistance(double lat1, double lon1, double lat2,
+                                                    double lon2) {
+  return FastEllipse<false>(lat1, lon1, lat2, lon2);
+}
+
+bool HasAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+
+std::size_t FastGreatEllipsePaths(std::span<const RadianPair> pairs, bool withBearing,
+                                  std::span<std::optional<EllipsePath>> paths, LaneSet lanes) {
+  if (lanes == LaneSet::Avx2 || (lanes == LaneSet::Best && HasAvx2()))
+    return withBearing ? PathsByAvx2<true>(pairs, paths) : PathsByAvx2<false>(pairs, paths);
+  return withBearing ? PathsBySse2<true>(pairs, paths) : PathsBySse2<false>(pairs, paths);
+}
+
 std::optional<PathStart> FastBeginPathResult(const Position& home) {
   const double lat = ArcSecondsToRadians(home.lat);
   const double lon = ArcSecondsToRadians(home.lon);
   const Position antipode = AntipodeOf(home);
   // Only the distance of this run is used.
-  const auto half = FastEllipse<false>(lat, lon, ArcSecondsToRadians(antipode.lat),
-                                       ArcSecondsToRadians(antipode.lon));
+  const auto half = FastGreatEllipseDistance(lat, lon, ArcSecondsToRadians(antipode.lat),
+                                             ArcSecondsToRadians(antipode.lon));
   if (!half) return std::nullopt;
   return PathStart{lat, lon, CircuitFromHalf(half->distance)};
 }

@@ -4,8 +4,10 @@
 // answers only where that bound settles every rounding and every decision.
 #pragma once
 
+#include <cstddef>
 #include <limits>
 #include <optional>
+#include <span>
 
 #include "geodesy.h"
 
@@ -72,6 +74,23 @@ inline constexpr bool FastPathProven = std::numeric_limits<long double>::digits 
 
 // The faster evaluation: the reference's results exactly, or nothing.
 std::optional<EllipsePath> FastGreatEllipsePath(double lat1, double lon1, double lat2, double lon2);
+// The distance alone, the bearing left 0, for the run to the antipode.
+std::optional<EllipsePath> FastGreatEllipseDistance(double lat1, double lon1, double lat2,
+                                                    double lon2);
+// The same for several pairs at a time, the stations of each four in the
+// lanes of the processor's vector registers: AVX2 where it has it, two
+// halves of SSE2 otherwise (or as `lanes` chooses, for tests). Each path is
+// FastGreatEllipsePath's for its pair, bit for bit; without `withBearing`
+// the bearings are 0. Gives the number of pairs whose lanes went one at a
+// time, their stations' decisions open or a rare branch taken.
+struct RadianPair {
+  double lat1, lon1, lat2, lon2;
+};
+enum class LaneSet { Best, Sse2, Avx2 };
+bool HasAvx2();
+std::size_t FastGreatEllipsePaths(std::span<const RadianPair> pairs, bool withBearing,
+                                  std::span<std::optional<EllipsePath>> paths,
+                                  LaneSet lanes = LaneSet::Best);
 std::optional<PathStart> FastBeginPathResult(const Position& home);
 std::optional<PathResult> FastFinishPathResult(const PathStart& home, const Position& dx);
 

@@ -3,6 +3,7 @@
 // nothing here draws or reads keys.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 namespace qth {
@@ -60,6 +61,11 @@ struct PathStart {
 PathStart BeginPathResult(const Position& home);
 // The second half, once the DX station is known.
 PathResult FinishPathResult(const PathStart& home, const Position& dx);
+// The same for several at a time, each home with the DX station of the
+// same place: the same results, bit for bit, as one at a time.
+void BeginPathResults(std::span<const Position> homes, std::span<PathStart> starts);
+void FinishPathResults(std::span<const PathStart> homes, std::span<const Position> dxs,
+                       std::span<PathResult> results);
 // The same results with every step in extended precision: the reference
 // that the faster evaluation behind the above gives bit for bit, and the
 // command line's general arithmetic.

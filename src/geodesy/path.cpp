@@ -1,4 +1,8 @@
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
+#include <span>
 #include <utility>
 
 #include "fast_path.h"
@@ -206,6 +210,58 @@ PathResult FinishPathResult(const PathStart& home, const Position& dx) {
   if constexpr (FastPathProven)
     if (const auto fast = FastFinishPathResult(home, dx)) return *fast;
   return ExtendedFinishPathResult(home, dx);
+}
+
+namespace {
+
+// Pairs go through the faster evaluation this many at a time, from the stack.
+constexpr std::size_t kPairsAtATime = 64;
+
+// `count` pairs, each from `pairOf(i)`, through the faster evaluation in
+// lanes, then each to `done(i, path)`, the path empty where it falls back.
+template <class PairOf, class Done>
+void EllipsesAtATime(std::size_t count, bool withBearing, PairOf pairOf, Done done) {
+  std::array<RadianPair, kPairsAtATime> pairs;
+  std::array<std::optional<EllipsePath>, kPairsAtATime> paths;
+  for (std::size_t first = 0; first < count; first += kPairsAtATime) {
+    const std::size_t n = std::min(kPairsAtATime, count - first);
+    for (std::size_t i = 0; i < n; ++i) pairs[i] = pairOf(first + i);
+    if constexpr (FastPathProven)
+      FastGreatEllipsePaths(std::span(pairs).first(n), withBearing, std::span(paths).first(n));
+    for (std::size_t i = 0; i < n; ++i) done(first + i, paths[i]);
+  }
+}
+
+}  // namespace
+
+void BeginPathResults(std::span<const Position> homes, std::span<PathStart> starts) {
+  EllipsesAtATime(
+      homes.size(), false,
+      [&](std::size_t i) {
+        const Position antipode = AntipodeOf(homes[i]);
+        return RadianPair{ArcSecondsToRadians(homes[i].lat), ArcSecondsToRadians(homes[i].lon),
+                          ArcSecondsToRadians(antipode.lat), ArcSecondsToRadians(antipode.lon)};
+      },
+      [&](std::size_t i, const std::optional<EllipsePath>& half) {
+        starts[i] =
+            half ? PathStart{ArcSecondsToRadians(homes[i].lat), ArcSecondsToRadians(homes[i].lon),
+                             CircuitFromHalf(half->distance)}
+                 : ExtendedBeginPathResult(homes[i]);
+      });
+}
+
+void FinishPathResults(std::span<const PathStart> homes, std::span<const Position> dxs,
+                       std::span<PathResult> results) {
+  EllipsesAtATime(
+      homes.size(), true,
+      [&](std::size_t i) {
+        return RadianPair{homes[i].latRadians, homes[i].lonRadians, ArcSecondsToRadians(dxs[i].lat),
+                          ArcSecondsToRadians(dxs[i].lon)};
+      },
+      [&](std::size_t i, const std::optional<EllipsePath>& path) {
+        results[i] =
+            path ? PathResultFrom(homes[i], *path) : ExtendedFinishPathResult(homes[i], dxs[i]);
+      });
 }
 
 PathResult ComputePathResult(const Position& home, const Position& dx) {

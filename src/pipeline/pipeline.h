@@ -103,6 +103,11 @@ class InputSource {
   TextDecoding decoding_;
 };
 
+// Items a thread held by OrderedWork at most: enough that a thread the
+// system holds back for a moment stalls the others only once they have
+// done the items after its own.
+inline constexpr std::size_t HeldPerThread = 4;
+
 // Items go in with Submit and come out with Next, in the same order. With
 // one thread the work is done at once by the caller, no thread started.
 // At most a few items a thread are held at a time, and items of a weight
@@ -169,7 +174,7 @@ class OrderedWork {
     bool taken, done;
   };
 
-  std::size_t MostHeld() const { return 2 * static_cast<std::size_t>(threads_); }
+  std::size_t MostHeld() const { return HeldPerThread * static_cast<std::size_t>(threads_); }
 
   void Serve(int thread) {
     std::unique_lock lock(mutex_);
@@ -189,7 +194,9 @@ class OrderedWork {
       work_(slot->item, thread);
       lock.lock();
       slot->done = true;
-      workDone_.notify_all();
+      // Next waits for the oldest item alone, and sees any other done as
+      // soon as it is the oldest.
+      if (slot == &slots_.front()) workDone_.notify_one();
     }
   }
 

@@ -204,7 +204,8 @@ void AppendPath(const Options& options, const PathEnd& from, const PathEnd& to,
 
 // One station or two: one is the far end of a path from the stored home
 // station. `command` names the command in the usage messages.
-PathQuery ReadPathWords(QueryContext& context, Words& words, std::string_view command) {
+// The stations alone, the figures left to be worked.
+PathQuery ReadPathStationWords(QueryContext& context, Words& words, std::string_view command) {
   const Options& options = context.options();
   const std::string name(command);
   if (words.Done()) FailUsage(name + " needs one or two stations");
@@ -212,7 +213,11 @@ PathQuery ReadPathWords(QueryContext& context, Words& words, std::string_view co
   std::optional<PathEnd> second;
   if (!words.Done()) second = ReadPathEnd(words, options.arithmetic);
   words.ExpectDone((name + " takes two stations at most").c_str());
-  PathQuery query{second ? std::move(first) : context.Home(), second ? *second : first, {}};
+  return {second ? std::move(first) : context.Home(), second ? *second : first, {}};
+}
+
+PathQuery ReadPathWords(QueryContext& context, Words& words, std::string_view command) {
+  PathQuery query = ReadPathStationWords(context, words, command);
   query.figures = context.Path(query.from.position, query.to.position);
   return query;
 }
@@ -293,14 +298,50 @@ void AnswerQuery(QueryContext& context, std::span<const std::string_view> words,
   }
 }
 
+namespace {
+
+// A path query's stations read by `read` from its words, as pasted; words
+// that give none as they stand may hold a position written with blanks,
+// read so, as AnswerQuery reads them.
+template <typename Read>
+PathQuery ReadPathQueryWords(QueryContext& context, std::span<const std::string_view> words,
+                             Read read) {
+  const auto readOrFail = [&read](std::span<const std::string_view> some) {
+    Words reader(some);
+    try {
+      return read(reader);
+    } catch (const StationError& error) {
+      FailQuery(error.message);
+    }
+  };
+  const std::span<const std::string_view> pasted = context.Pasted(words);
+  try {
+    return readOrFail(pasted);
+  } catch (const CommandError&) {
+    const std::vector<std::string> spaced = SpacedPositionWords(pasted);
+    if (spaced.empty()) throw;
+    const std::vector<std::string_view> views(spaced.begin(), spaced.end());
+    return readOrFail(views);
+  }
+}
+
+}  // namespace
+
 PathQuery ReadPathQuery(QueryContext& context, std::span<const std::string_view> words,
                         std::string_view command) {
-  Words reader(context.Pasted(words));
-  try {
+  return ReadPathQueryWords(context, words, [&context, command](Words& reader) {
     return ReadPathWords(context, reader, command);
-  } catch (const StationError& error) {
-    FailQuery(error.message);
-  }
+  });
+}
+
+PathQuery ReadPathStations(QueryContext& context, std::span<const std::string_view> words) {
+  return ReadPathQueryWords(context, words, [&context](Words& reader) {
+    return ReadPathStationWords(context, reader, "path");
+  });
+}
+
+void AppendPathAnswer(const Options& options, const PathQuery& query, std::string& line) {
+  AppendPath(options, query.from, query.to, query.figures, line);
 }
 
 void AppendErrorLine(Format format, long lineNumber, std::string_view message, std::string& line) {

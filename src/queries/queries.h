@@ -3,6 +3,8 @@
 // from its words, the path between two, and the result line in each format.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <initializer_list>
 #include <iosfwd>
 #include <mutex>
@@ -115,8 +117,8 @@ class HomeStationOnce {
 };
 
 // What the queries share over a batch or a log: the home station file,
-// read once and only when a query needs it, and the first half of the last
-// path.
+// read once and only when a query needs it, and the first half of the path
+// from each of the last few homes.
 class QueryContext {
  public:
   explicit QueryContext(const Options& options) : QueryContext(options, nullptr) {}
@@ -132,6 +134,9 @@ class QueryContext {
   const PathStart& PathFrom(const Position& home);
   // The path between two stations, by the arithmetic the options choose.
   PathFigures Path(const Position& from, const Position& to);
+  // The same for each query's stations, several at a time; the figures the
+  // same, bit for bit, as Path's.
+  void Paths(std::span<struct PathQuery> queries);
   // A query's words as pasted, put together (see PastedWords); the room is
   // kept from one query to the next.
   std::span<const std::string_view> Pasted(std::span<const std::string_view> words) {
@@ -142,8 +147,24 @@ class QueryContext {
   const Options& options_;
   HomeStationOnce ownHome_;
   HomeStationOnce& home_;
-  std::optional<Position> lastHome_;
-  PathStart lastPath_;
+  // The first halves from the last homes, the oldest replaced first: a log
+  // whose home alternates among a few stations works each half once.
+  struct KnownStart {
+    static constexpr std::size_t NotWaiting = static_cast<std::size_t>(-1);
+    Position home;
+    PathStart start;
+    // In Paths, the home's place among those waiting to be begun.
+    std::size_t waiting = NotWaiting;
+  };
+  static constexpr std::size_t KnownStarts = 4;
+  std::array<KnownStart, KnownStarts> knownStarts_{};
+  std::size_t knownCount_ = 0, nextKnown_ = 0;
+  void Remember(const Position& home, const PathStart& start);
+  // Paths' room, kept from one chunk to the next.
+  std::vector<Position> homes_, dxs_;
+  std::vector<PathStart> starts_, newStarts_;
+  std::vector<std::size_t> unknown_;
+  std::vector<PathResult> results_;
   PastedWords pasted_;
 };
 
@@ -165,6 +186,12 @@ struct PathQuery {
 };
 PathQuery ReadPathQuery(QueryContext& context, std::span<const std::string_view> words,
                         std::string_view command);
+// A chunk of path queries at a time, as a batch works them: each query's
+// stations read first, failing as AnswerQuery fails, then the paths of all
+// of them worked together (QueryContext::Paths), then each line written as
+// AnswerQuery writes it.
+PathQuery ReadPathStations(QueryContext& context, std::span<const std::string_view> words);
+void AppendPathAnswer(const Options& options, const PathQuery& query, std::string& line);
 // An error in place of a batch line's result.
 void AppendErrorLine(Format format, long lineNumber, std::string_view message, std::string& line);
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -61,14 +62,20 @@ const PathEnd& QueryContext::Home() {
   return *home;
 }
 
-// A log of contacts from one station repeats its home; the first half of
-// the path is then worked once.
+// A log of contacts from one station, or from a few in turn, repeats its
+// homes; the first half of the path is then worked once for each.
 const PathStart& QueryContext::PathFrom(const Position& home) {
-  if (!lastHome_ || !SameBits(*lastHome_, home)) {
-    lastPath_ = BeginPathResult(home);
-    lastHome_ = home;
-  }
-  return lastPath_;
+  for (std::size_t i = 0; i < knownCount_; ++i)
+    if (SameBits(knownStarts_[i].home, home)) return knownStarts_[i].start;
+  const std::size_t slot = nextKnown_;
+  Remember(home, BeginPathResult(home));
+  return knownStarts_[slot].start;
+}
+
+void QueryContext::Remember(const Position& home, const PathStart& start) {
+  knownStarts_[nextKnown_] = {home, start};
+  nextKnown_ = (nextKnown_ + 1) % KnownStarts;
+  knownCount_ = std::min(knownCount_ + 1, KnownStarts);
 }
 
 // Two stations in one place are 0 km apart, and the long path is once
@@ -79,6 +86,49 @@ PathFigures QueryContext::Path(const Position& from, const Position& to) {
                                 ? FinishPathResult(PathFrom(from), to)
                                 : ExtendedPathResult(from, to);
   return {result, !SamePlace(from, to)};
+}
+
+// As one at a time would, but the homes not among the last few are first
+// remembered as waiting, then begun together, then every path finished
+// together.
+void QueryContext::Paths(std::span<PathQuery> queries) {
+  if (options_.arithmetic != Arithmetic::Shortcuts) {
+    for (PathQuery& query : queries) query.figures = Path(query.from.position, query.to.position);
+    return;
+  }
+  homes_.clear();
+  dxs_.clear();
+  unknown_.clear();
+  starts_.resize(queries.size());
+  for (std::size_t i = 0; i < queries.size(); ++i) {
+    const Position& home = queries[i].from.position;
+    dxs_.push_back(queries[i].to.position);
+    std::size_t known = 0;
+    while (known < knownCount_ && !SameBits(knownStarts_[known].home, home)) ++known;
+    if (known == knownCount_) {
+      // Remember fills the slot at nextKnown_.
+      known = nextKnown_;
+      Remember(home, {});
+      knownStarts_[known].waiting = homes_.size();
+      homes_.push_back(home);
+    }
+    const KnownStart& slot = knownStarts_[known];
+    unknown_.push_back(slot.waiting);
+    if (slot.waiting == KnownStart::NotWaiting) starts_[i] = slot.start;
+  }
+  newStarts_.resize(homes_.size());
+  BeginPathResults(homes_, newStarts_);
+  for (std::size_t i = 0; i < queries.size(); ++i)
+    if (unknown_[i] != KnownStart::NotWaiting) starts_[i] = newStarts_[unknown_[i]];
+  for (KnownStart& slot : knownStarts_)
+    if (slot.waiting != KnownStart::NotWaiting) {
+      slot.start = newStarts_[slot.waiting];
+      slot.waiting = KnownStart::NotWaiting;
+    }
+  results_.resize(queries.size());
+  FinishPathResults(starts_, dxs_, results_);
+  for (std::size_t i = 0; i < queries.size(); ++i)
+    queries[i].figures = {results_[i], !SamePlace(queries[i].from.position, dxs_[i])};
 }
 
 }  // namespace qth

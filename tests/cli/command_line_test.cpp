@@ -552,6 +552,23 @@ TEST(Batch, EveryCommandAndItsErrors) {
             "error\t2\t\"FN2\": a locator has 4, 6, 8 or 10 characters, not 3\n");
 }
 
+// The first half of a path is kept for the last few homes: homes taken in
+// turn, more of them than are kept, and back to an early one, each line
+// gives what it gives alone.
+TEST(Batch, HomesInTurnAnswerAsAlone) {
+  const char* homes[] = {"JO01AM", "FN30AQ", "QF22LE", "JJ00", "PM95VQ", "KP20LE"};
+  std::string input, expected;
+  for (int round = 0; round < 3; ++round)
+    for (int i = 0; i < 6; ++i) {
+      const std::string line = std::string(homes[(i * (round + 1)) % 6]) + " " + homes[5 - i];
+      input += line + "\n";
+      expected += RunLine("path " + line).out;
+    }
+  const Outcome batch = RunLine("path -", input);
+  EXPECT_EQ(batch.status, 0) << batch.err;
+  EXPECT_EQ(batch.out, expected);
+}
+
 TEST(Batch, EmptyInputAndOverlongLines) {
   EXPECT_EQ(RunLine("path -", "").out, "");
   EXPECT_EQ(RunLine("path -", "").status, 0);

@@ -4,7 +4,8 @@
 // number of pairs and QTH_ORACLE_THREADS the threads. The run ends with a
 // digest of every pair and of the results the program gives for it, the
 // same for any number of threads, so that builds for other systems can be
-// held to this one's digits.
+// held to this one's digits. Each chunk of pairs is worked again several
+// at a time, and must give the same bits.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -223,9 +224,28 @@ struct Tally {
   }
 };
 
+// The pairs of a chunk several at a time, as a batch works them, give
+// each pair's results bit for bit.
+void CheckAtATime(const std::vector<Position>& homes, const std::vector<Position>& dxs,
+                  const std::vector<PathResult>& results, Tally& tally) {
+  std::vector<PathStart> starts(homes.size());
+  BeginPathResults(homes, starts);
+  std::vector<PathResult> atATime(homes.size());
+  FinishPathResults(starts, dxs, atATime);
+  for (std::size_t i = 0; i < homes.size(); ++i)
+    if (!SameBits(atATime[i], results[i])) {
+      ++tally.mismatches;
+      if (tally.examples.size() < kExamplesKept)
+        tally.examples.push_back("at a time: " +
+                                 Describe(homes[i], dxs[i], atATime[i], results[i]));
+    }
+}
+
 void CheckChunk(std::uint64_t chunk, std::uint64_t count, Tally& tally) {
   PairSource source(kSeed + chunk);
   Digest digest;
+  std::vector<Position> homes, dxs;
+  std::vector<PathResult> results;
   for (std::uint64_t i = 0; i < count; ++i) {
     const Kind kind = source.NextKind();
     const auto h = source.Next(kind);
@@ -234,6 +254,9 @@ void CheckChunk(std::uint64_t chunk, std::uint64_t count, Tally& tally) {
     const Position dx{FromHundredths(h[2]), FromHundredths(h[3])};
     const PathResult fast = ComputePathResult(home, dx);
     const PathResult reference = ExtendedPathResult(home, dx);
+    homes.push_back(home);
+    dxs.push_back(dx);
+    results.push_back(fast);
     digest.Add(fast.shortPath);
     digest.Add(fast.longPath);
     digest.Add(fast.bearing);
@@ -248,6 +271,7 @@ void CheckChunk(std::uint64_t chunk, std::uint64_t count, Tally& tally) {
         tally.examples.push_back(Describe(home, dx, fast, reference));
     }
   }
+  CheckAtATime(homes, dxs, results, tally);
   tally.digests.emplace_back(chunk, digest.Value());
 }
 

@@ -43,11 +43,12 @@ TEST(OrderedWork, HoldsItemsUpToItsBudgetAndOneMore) {
 TEST(OrderedWork, HoldsAFewItemsAThreadWhateverTheirWeight) {
   OrderedWork<int> work(3, [](int&, int) {});
   int submitted = 0;
+  const int most = 3 * static_cast<int>(HeldPerThread);
   while (!work.Full()) {
     work.Submit(0, 0);
-    ASSERT_LE(++submitted, 6);
+    ASSERT_LE(++submitted, most);
   }
-  EXPECT_EQ(submitted, 6);
+  EXPECT_EQ(submitted, most);
 }
 
 }  // namespace
