@@ -878,18 +878,10 @@ int RunAdif(const Options& options, const AdifOptions& given, int jobs, std::ist
   LogSettings settings{options,      table, adif.overwrite, adif.keepPlaceholders, adif.fillGrids,
                        std::nullopt, home};
   // --from is read as a query reads a station, pasted forms and all.
-  PastedWords pasted;
-  if (!adif.from.empty()) settings.from = ReadStation(pasted.Of(adif.from), options.arithmetic);
+  if (!adif.from.empty()) settings.from = ReadStation(adif.from, options.arithmetic);
 
   std::ifstream file;
-  if (adif.input != "-") {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(PathOfArgument(adif.input), ignored))
-      FailQuery(Quoted(adif.input) + ": " + std::strerror(EISDIR));
-    file.open(PathOfArgument(adif.input), std::ios::binary);
-    if (!file) FailQuery(Quoted(adif.input) + ": " + std::strerror(errno));
-  }
-  std::istream& input = adif.input == "-" ? in : file;
+  std::istream& input = OpenInputFile(adif.input, in, file);
 
   ReplacementFile replacement;
   std::string fileError;

@@ -406,11 +406,7 @@ int RunContest(const Options& options, const ContestOptions& contest, std::istre
   }
 
   std::ifstream file;
-  if (contest.input != "-") {
-    file.open(PathOfArgument(contest.input), std::ios::binary);
-    if (!file) FailQuery(Quoted(contest.input) + ": " + std::strerror(errno));
-  }
-  std::istream& input = contest.input == "-" ? in : file;
+  std::istream& input = OpenInputFile(contest.input, in, file);
   const std::string inputName =
       contest.input == "-" ? std::string("standard input") : Quoted(contest.input);
 

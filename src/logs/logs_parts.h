@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -65,6 +66,12 @@ inline std::filesystem::path PathOfArgument(std::string_view argument) {
   return std::filesystem::path(
       std::u8string(reinterpret_cast<const char8_t*>(argument.data()), argument.size()));
 }
+
+// The input of a log command, given as INPUT: standard input for "-", else
+// the file opened into `file`, in binary. Fails the command where it cannot
+// be read, a directory named as one.
+std::istream& OpenInputFile(std::string_view input, std::istream& standardInput,
+                            std::ifstream& file);
 
 // The output file of a log command, given as OUTPUT, opened; refused as
 // a usage error where it is the input itself (INPUT, or "-" for standard

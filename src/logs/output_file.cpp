@@ -1,9 +1,26 @@
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
 #include "logs_parts.h"
 #include "numbers.h"
 #include "queries.h"
 #include "storage.h"
 
 namespace qth::logs {
+
+std::istream& OpenInputFile(std::string_view input, std::istream& standardInput,
+                            std::ifstream& file) {
+  if (input == "-") return standardInput;
+  // A directory is named as one: Unix would open it and fail at the first
+  // read, Windows would call it no more than "Permission denied".
+  std::error_code ignored;
+  if (std::filesystem::is_directory(PathOfArgument(input), ignored))
+    FailQuery(Quoted(input) + ": " + std::strerror(EISDIR));
+  file.open(PathOfArgument(input), std::ios::binary);
+  if (!file) FailQuery(Quoted(input) + ": " + std::strerror(errno));
+  return file;
+}
 
 void OpenOutputFile(std::string_view input, std::string_view output, ReplacementFile& file) {
   const std::filesystem::path outputPath = PathOfArgument(output);

@@ -237,7 +237,8 @@ void FailUsage(std::string message) {
 }
 
 PathEnd ReadStation(std::span<const std::string_view> words, Arithmetic arithmetic) {
-  Words reader(words);
+  PastedWords pasted;
+  Words reader(pasted.Of(words));
   if (reader.Done()) FailUsage("a station is a locator or a position");
   try {
     PathEnd place = ReadPathEnd(reader, arithmetic);
@@ -281,48 +282,51 @@ void AnswerWords(QueryContext& context, std::span<const std::string_view> words,
 
 }  // namespace
 
-void AnswerQuery(QueryContext& context, std::span<const std::string_view> words,
-                 std::string& line) {
+namespace {
+
+// What `answer` gives for a query's words as pasted; words that give no
+// answer as they stand may hold a position written with blanks, and are
+// answered once more read so.
+template <typename Answer>
+auto WithSpacedPositions(QueryContext& context, std::span<const std::string_view> words,
+                         Answer answer) {
   const std::span<const std::string_view> pasted = context.Pasted(words);
-  const std::size_t before = line.size();
   try {
-    AnswerWords(context, pasted, line);
+    return answer(pasted);
   } catch (const CommandError&) {
-    // Words that give no answer as they stand may hold a position written
-    // with blanks; read so, they give its answer or its error.
     const std::vector<std::string> spaced = SpacedPositionWords(pasted);
     if (spaced.empty()) throw;
-    line.resize(before);
     const std::vector<std::string_view> views(spaced.begin(), spaced.end());
-    AnswerWords(context, views, line);
+    return answer(std::span<const std::string_view>(views));
   }
+}
+
+}  // namespace
+
+void AnswerQuery(QueryContext& context, std::span<const std::string_view> words,
+                 std::string& line) {
+  const std::size_t before = line.size();
+  WithSpacedPositions(context, words, [&](std::span<const std::string_view> some) {
+    line.resize(before);
+    AnswerWords(context, some, line);
+  });
 }
 
 namespace {
 
-// A path query's stations read by `read` from its words, as pasted; words
-// that give none as they stand may hold a position written with blanks,
-// read so, as AnswerQuery reads them.
+// A path query's stations read by `read`, what the station library refuses
+// failing the query with its message.
 template <typename Read>
 PathQuery ReadPathQueryWords(QueryContext& context, std::span<const std::string_view> words,
                              Read read) {
-  const auto readOrFail = [&read](std::span<const std::string_view> some) {
+  return WithSpacedPositions(context, words, [&read](std::span<const std::string_view> some) {
     Words reader(some);
     try {
       return read(reader);
     } catch (const StationError& error) {
       FailQuery(error.message);
     }
-  };
-  const std::span<const std::string_view> pasted = context.Pasted(words);
-  try {
-    return readOrFail(pasted);
-  } catch (const CommandError&) {
-    const std::vector<std::string> spaced = SpacedPositionWords(pasted);
-    if (spaced.empty()) throw;
-    const std::vector<std::string_view> views(spaced.begin(), spaced.end());
-    return readOrFail(views);
-  }
+  });
 }
 
 }  // namespace
