@@ -153,9 +153,10 @@ class OrderedWork {
   OrderedWork(const OrderedWork&) = delete;
   OrderedWork& operator=(const OrderedWork&) = delete;
 
-  // Whether another item would be one too many to hold: Next first. The
-  // items held weigh less than the budget once it is not full, so that
-  // with the next they weigh at most the budget and that item.
+  // Whether another item would be one too many to hold: Next first (where
+  // items are delivered, Submit waits instead). The items held weigh less
+  // than the budget once it is not full, so that with the next they weigh
+  // at most the budget and that item.
   bool Full() const { return slots_.size() >= mostHeld_ || weight_ >= budget_; }
   bool Empty() const { return slots_.empty(); }
 
