@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -19,17 +20,26 @@ constexpr std::size_t InputBlock = 64 * 1024;
 // handing over, then, as the input goes on coming, twice as many a chunk up
 // to the most, so that a large input wakes the threads a few times less
 // often than its lines; and no more than about this many bytes of them, so
-// that long lines keep the bytes in flight as few as short ones and every
-// thread has chunks within the budget of bytes in flight.
+// that long lines keep the bytes in flight as few as short ones. With
+// threads a chunk is smaller, so that its lines and its output stay in the
+// cache of the core that works them and on their way out.
 constexpr std::size_t FirstChunkLines = 256;
 constexpr std::size_t MostChunkLines = 8192;
 constexpr std::size_t MostChunkBytes = 256 * 1024;
+constexpr std::size_t MostThreadChunkBytes = 40 * 1024;
+// Chunks held a thread: enough that a thread the system holds back for a
+// few milliseconds stalls the others only once they have done every chunk
+// after its own. Their bytes in flight, at most, whatever the number of
+// threads.
+constexpr std::size_t ChunksPerThread = 8;
+constexpr std::size_t MostBatchBytesInFlight = 8 * 1024 * 1024;
 constexpr char DosEndOfFile = '\x1a';
 
 std::size_t ChunkBytesFor(int jobs) {
+  if (jobs <= 1) return MostChunkBytes;
   // As many chunks as are held at most fit in the budget.
-  return std::min(MostChunkBytes,
-                  MostBytesInFlight / (HeldPerThread * static_cast<std::size_t>(jobs)));
+  return std::min(MostThreadChunkBytes,
+                  MostBatchBytesInFlight / (ChunksPerThread * static_cast<std::size_t>(jobs)));
 }
 
 bool IsBlank(char ch) {
@@ -210,18 +220,14 @@ int RunBatch(const Options& options, int jobs, std::istream& in, std::ostream& o
   HomeStationOnce home;
   std::vector<std::unique_ptr<QueryContext>> contexts;
   for (int i = 0; i < jobs; ++i) contexts.push_back(std::make_unique<QueryContext>(options, &home));
-  OrderedWork<LineChunk> work(
-      jobs, [&contexts](LineChunk& chunk, int thread) { AnswerLines(chunk, *contexts[thread]); });
   BlockWriter writer(out);
-  bool failed = false, writing = true;
-  // Chunks are used over and over, so that no thread allocates what another
-  // frees.
-  std::vector<LineChunk> spare;
+  bool failed = false;
+  std::atomic<bool> writing = true;
+  const std::size_t chunkBytes = ChunkBytesFor(jobs);
   // The results before a message go out first, so that output and
   // messages sent to one place stay in order.
-  const auto writeDone = [&](bool wait) {
-    LineChunk done;
-    while (writing && !work.Empty() && (wait || work.Full()) && work.Next(done)) {
+  const auto deliver = [&](LineChunk& done) {
+    if (writing) {
       std::size_t from = 0;
       for (const auto& [at, message] : done.messages) {
         writer.Write(std::string_view(done.output).substr(from, at - from));
@@ -231,28 +237,26 @@ int RunBatch(const Options& options, int jobs, std::istream& in, std::ostream& o
       }
       writing = writer.Write(std::string_view(done.output).substr(from));
       failed = failed || done.failed;
-      done.Reset();
-      spare.push_back(std::move(done));
     }
+    done.Reset();
   };
+  OrderedWork<LineChunk> work(
+      jobs, [&contexts](LineChunk& chunk, int thread) { AnswerLines(chunk, *contexts[thread]); },
+      deliver, chunkBytes * ChunksPerThread * static_cast<std::size_t>(jobs), ChunksPerThread);
   LineChunk chunk;
   std::size_t chunkLines = FirstChunkLines;
-  const std::size_t chunkBytes = ChunkBytesFor(jobs);
   const auto handOver = [&] {
     if (chunk.lines.empty()) return;
     if (chunk.lines.size() >= chunkLines) chunkLines = std::min(2 * chunkLines, MostChunkLines);
     const std::size_t weight = chunk.text.size();
     work.Submit(std::move(chunk), weight);
-    chunk = LineChunk();
-    if (!spare.empty()) {
-      chunk = std::move(spare.back());
-      spare.pop_back();
-    }
-    writeDone(false);
+    // Chunks are used over and over, so that no thread allocates what
+    // another frees.
+    chunk = work.Spare();
   };
   InputSource input(in, [&] {
     handOver();
-    writeDone(true);
+    work.Drain();
     writer.Flush();
   });
   LineReader reader(input);
@@ -264,7 +268,7 @@ int RunBatch(const Options& options, int jobs, std::istream& in, std::ostream& o
     if (chunk.lines.size() >= chunkLines || chunk.text.size() >= chunkBytes) handOver();
   }
   handOver();
-  writeDone(true);
+  work.Drain();
   writer.Flush();
   if (!out.flush()) {
     WriteMessage(err, "standard output: write error");

@@ -4,6 +4,7 @@
 // the output is that of one thread whatever the number.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -108,19 +109,36 @@ class InputSource {
 // done the items after its own.
 inline constexpr std::size_t HeldPerThread = 4;
 
-// Items go in with Submit and come out with Next, in the same order. With
-// one thread the work is done at once by the caller, no thread started.
-// At most a few items a thread are held at a time, and items of a weight
-// (their bytes, say) up to a budget, so memory stays bounded however many
-// pass, however large, and whatever the number of threads.
+// Items go in with Submit and come out in the same order: either taken back
+// with Next by the caller, or handed to a delivery of one's own by whichever
+// thread finishes the oldest, so that the caller goes on giving items while
+// the results go out. With one thread the work is done at once by the
+// caller, no thread started. At most a few items a thread are held at a
+// time, and items of a weight (their bytes, say) up to a budget, so memory
+// stays bounded however many pass, however large, and whatever the number
+// of threads.
 template <class Item>
 class OrderedWork {
  public:
   // `work` gets the item and the number of the thread doing it (below
   // `threads`), for any state a thread keeps to itself.
-  OrderedWork(int threads, std::function<void(Item&, int)> work,
-              std::size_t budget = MostBytesInFlight)
-      : work_(std::move(work)), threads_(threads), budget_(budget) {
+  using Work = std::function<void(Item&, int)>;
+  // Gets each item once its work is done, in the order they were given, one
+  // at a time.
+  using Delivery = std::function<void(Item&)>;
+
+  // Items taken back with Next; the caller sees to Full.
+  OrderedWork(int threads, Work work, std::size_t budget = MostBytesInFlight)
+      : OrderedWork(threads, std::move(work), nullptr, budget) {}
+  // Items handed to `deliver`; Submit waits while the items held are too
+  // many, Drain for every item to have been delivered.
+  OrderedWork(int threads, Work work, Delivery deliver, std::size_t budget,
+              std::size_t heldPerThread = HeldPerThread)
+      : work_(std::move(work)),
+        deliver_(std::move(deliver)),
+        threads_(threads),
+        budget_(budget),
+        mostHeld_(heldPerThread * static_cast<std::size_t>(std::max(threads, 1))) {
     if (threads_ <= 1) return;
     for (int i = 0; i < threads_; ++i) workers_.emplace_back([this, i] { Serve(i); });
   }
@@ -135,24 +153,37 @@ class OrderedWork {
   OrderedWork(const OrderedWork&) = delete;
   OrderedWork& operator=(const OrderedWork&) = delete;
 
-  // Whether another item would be one too many to hold: Next first. The
-  // items held weigh less than the budget once it is not full, so that
-  // with the next they weigh at most the budget and that item.
-  bool Full() const { return slots_.size() >= MostHeld() || weight_ >= budget_; }
+  // Whether another item would be one too many to hold: Next first (where
+  // items are delivered, Submit waits instead). The items held weigh less
+  // than the budget once it is not full, so that with the next they weigh
+  // at most the budget and that item.
+  bool Full() const { return slots_.size() >= mostHeld_ || weight_ >= budget_; }
   bool Empty() const { return slots_.empty(); }
 
   void Submit(Item item, std::size_t weight) {
-    weight_ += weight;
     if (threads_ <= 1) {
       work_(item, 0);
-      slots_.push_back({std::move(item), weight, true, true});
+      if (deliver_) {
+        deliver_(item);
+        spare_.push_back(std::move(item));
+        return;
+      }
+      weight_ += weight;
+      slots_.push_back({std::move(item), weight, true});
+      ++next_;
       return;
     }
+    bool wake = false;
     {
-      std::lock_guard lock(mutex_);
-      slots_.push_back({std::move(item), weight, false, false});
+      std::unique_lock lock(mutex_);
+      // Once full, the caller waits for a few items to have gone out, so
+      // that it is woken once for several rather than for each.
+      if (deliver_ && Full()) delivered_.wait(lock, [this] { return RoomForSeveral(); });
+      weight_ += weight;
+      slots_.push_back({std::move(item), weight, false});
+      wake = idle_ > 0;
     }
-    workToDo_.notify_one();
+    if (wake) workToDo_.notify_one();
   }
 
   // The oldest item once its work is done, waiting for it; false when
@@ -163,51 +194,106 @@ class OrderedWork {
     workDone_.wait(lock, [this] { return slots_.front().done; });
     item = std::move(slots_.front().item);
     weight_ -= slots_.front().weight;
-    slots_.pop_front();
+    Pop();
     return true;
+  }
+
+  // Waits until every item submitted has been delivered.
+  void Drain() {
+    if (threads_ <= 1) return;
+    std::unique_lock lock(mutex_);
+    delivered_.wait(lock, [this] { return slots_.empty() && !delivering_; });
+  }
+
+  // An item that has been delivered, to be filled again, so that no thread
+  // allocates what another frees; a new one when there is none.
+  Item Spare() {
+    std::lock_guard lock(mutex_);
+    if (spare_.empty()) return Item();
+    Item item = std::move(spare_.back());
+    spare_.pop_back();
+    return item;
   }
 
  private:
   struct Slot {
     Item item;
     std::size_t weight;
-    bool taken, done;
+    bool done;
   };
 
-  std::size_t MostHeld() const { return HeldPerThread * static_cast<std::size_t>(threads_); }
+  bool RoomForSeveral() const {
+    return 4 * slots_.size() <= 3 * mostHeld_ && 4 * weight_ <= 3 * budget_;
+  }
+
+  void Pop() {
+    slots_.pop_front();
+    --next_;
+  }
 
   void Serve(int thread) {
     std::unique_lock lock(mutex_);
     for (;;) {
-      Slot* slot = nullptr;
-      workToDo_.wait(lock, [&] {
-        for (Slot& candidate : slots_)
-          if (!candidate.taken) {
-            slot = &candidate;
-            return true;
-          }
-        return stopping_;
-      });
-      if (slot == nullptr) return;
-      slot->taken = true;
+      // Once stopping, no item is begun.
+      if (stopping_) return;
+      if (next_ == slots_.size()) {
+        ++idle_;
+        workToDo_.wait(lock, [this] { return next_ < slots_.size() || stopping_; });
+        --idle_;
+        continue;
+      }
+      // Items are taken in their order, so those before the next are all
+      // taken.
+      Slot& slot = slots_[next_++];
       lock.unlock();
-      work_(slot->item, thread);
+      work_(slot.item, thread);
       lock.lock();
-      slot->done = true;
+      slot.done = true;
+      if (&slot != &slots_.front()) continue;
       // Next waits for the oldest item alone, and sees any other done as
       // soon as it is the oldest.
-      if (slot == &slots_.front()) workDone_.notify_one();
+      if (!deliver_) {
+        workDone_.notify_one();
+      } else if (!delivering_) {
+        Deliver(lock);
+      }
     }
   }
 
-  std::function<void(Item&, int)> work_;
+  // The items done at the front go out, one after another, until the oldest
+  // is not yet done; one thread delivers at a time, and sees to any item
+  // another finished meanwhile.
+  void Deliver(std::unique_lock<std::mutex>& lock) {
+    delivering_ = true;
+    while (!stopping_ && !slots_.empty() && slots_.front().done) {
+      Item item = std::move(slots_.front().item);
+      const std::size_t weight = slots_.front().weight;
+      Pop();
+      lock.unlock();
+      deliver_(item);
+      lock.lock();
+      weight_ -= weight;
+      spare_.push_back(std::move(item));
+      if (RoomForSeveral()) delivered_.notify_one();
+    }
+    delivering_ = false;
+    delivered_.notify_one();
+  }
+
+  Work work_;
+  Delivery deliver_;
   int threads_;
-  std::size_t budget_;
-  std::size_t weight_ = 0;  // of the items held; the caller's alone
-  std::mutex mutex_;
-  std::condition_variable workToDo_, workDone_;
+  std::size_t budget_, mostHeld_;
+  // The items held, and their weight: the caller's alone when taken back
+  // with Next, the mutex's when delivered.
+  std::size_t weight_ = 0;
   std::deque<Slot> slots_;  // a deque keeps its elements in place as it grows
-  bool stopping_ = false;
+  std::size_t next_ = 0;    // the first item no thread has taken
+  std::size_t idle_ = 0;    // threads waiting for an item
+  bool delivering_ = false, stopping_ = false;
+  std::vector<Item> spare_;
+  std::mutex mutex_;
+  std::condition_variable workToDo_, workDone_, delivered_;
   std::vector<std::thread> workers_;
 };
 

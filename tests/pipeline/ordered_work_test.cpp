@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <thread>
 #include <vector>
 
 #include "pipeline.h"
@@ -49,6 +52,53 @@ TEST(OrderedWork, HoldsAFewItemsAThreadWhateverTheirWeight) {
     ASSERT_LE(++submitted, most);
   }
   EXPECT_EQ(submitted, most);
+}
+
+// Delivered by the threads themselves: every item once, in the order it
+// went in, one delivery at a time, however the threads finish; Submit holds
+// the items within the budget and the most a thread; Drain leaves none out;
+// delivered items come back as spares.
+TEST(OrderedWork, DeliversInOrderOneAtATime) {
+  for (int threads : {1, 4, 64}) {
+    std::vector<int> out;
+    std::atomic<int> delivering = 0, overlaps = 0;
+    std::atomic<std::size_t> delivered = 0;
+    OrderedWork<std::vector<int>> work(
+        threads,
+        [](std::vector<int>& item, int) {
+          // Some items take longer, so that later ones finish first.
+          if (item.front() % 7 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+          item.front() *= 2;
+        },
+        [&](std::vector<int>& item) {
+          if (delivering.fetch_add(1) != 0) ++overlaps;
+          out.push_back(item.front());
+          delivered += item.size();
+          item.assign(1, -1);
+          delivering.fetch_sub(1);
+        },
+        100, 2);
+    std::size_t submitted = 0, heaviest = 0, spares = 0;
+    for (int i = 1; i <= 300; ++i) {
+      std::vector<int> item = work.Spare();
+      if (!item.empty()) {
+        ++spares;
+        EXPECT_EQ(item, std::vector<int>{-1}) << threads;
+      }
+      // An item weighs as many as it holds.
+      item.assign(static_cast<std::size_t>(i % 10 + 1), i);
+      submitted += item.size();
+      work.Submit(std::move(item), static_cast<std::size_t>(i % 10 + 1));
+      heaviest = std::max(heaviest, submitted - delivered);
+    }
+    EXPECT_LE(heaviest, 100u + 10u) << threads;
+    work.Drain();
+    EXPECT_EQ(delivered, submitted) << threads;
+    EXPECT_EQ(overlaps, 0) << threads;
+    EXPECT_GT(spares, 0u) << threads;
+    ASSERT_EQ(out.size(), 300u) << threads;
+    for (int i = 0; i < 300; ++i) EXPECT_EQ(out[static_cast<std::size_t>(i)], 2 * (i + 1));
+  }
 }
 
 }  // namespace
