@@ -148,7 +148,10 @@ void AnswerPathLines(LineChunk& chunk, QueryContext& context) {
     if (!each.tooLong && words.empty()) continue;
     try {
       if (each.tooLong) FailQuery(TooLong());
-      queries.push_back(ReadPathStations(context, words));
+      if (!ReadPlainPathStations(context.options(), words, queries.emplace_back())) {
+        queries.pop_back();
+        queries.push_back(ReadPathStations(context, words));
+      }
       answers.push_back({each.number, std::nullopt});
     } catch (const CommandError& error) {
       answers.push_back({each.number, error.message});
@@ -158,12 +161,14 @@ void AnswerPathLines(LineChunk& chunk, QueryContext& context) {
   std::string line;
   std::size_t next = 0;
   for (const Answer& answer : answers) {
-    line.clear();
-    if (answer.error)
+    if (answer.error) {
+      line.clear();
       AppendError(chunk, answer.number, *answer.error, context.options().format, line);
-    else
-      AppendPathAnswer(context.options(), queries[next++], line);
-    chunk.output.append(line).append(1, '\n');
+      chunk.output.append(line);
+    } else {
+      AppendPathAnswer(context.options(), queries[next++], chunk.output);
+    }
+    chunk.output.append(1, '\n');
   }
 }
 

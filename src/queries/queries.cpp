@@ -344,6 +344,34 @@ PathQuery ReadPathStations(QueryContext& context, std::span<const std::string_vi
   });
 }
 
+namespace {
+
+// What ReadPathEnd gives for a position: the screens' locator for it.
+bool ReadPlainPosition(std::string_view lat, std::string_view lon, PathEnd& end) {
+  const std::optional<ArcSeconds> latitude = PlainDegreesArcSeconds(lat, Axis::Latitude);
+  if (!latitude) return false;
+  const std::optional<ArcSeconds> longitude = PlainDegreesArcSeconds(lon, Axis::Longitude);
+  if (!longitude) return false;
+  end.position = {*latitude, *longitude};
+  end.locator = PositionToLocator(end.position);
+  return true;
+}
+
+}  // namespace
+
+// Words of these forms are no pasted coordinate and hold no position
+// written with blanks, so the general reading would take them as they are.
+bool ReadPlainPathStations(const Options& options, std::span<const std::string_view> words,
+                           PathQuery& query) {
+  if (options.arithmetic != Arithmetic::Shortcuts) return false;
+  if (words.size() == 4)
+    return ReadPlainPosition(words[0], words[1], query.from) &&
+           ReadPlainPosition(words[2], words[3], query.to);
+  return words.size() == 2 &&
+         ReadLocatorCentre(words[0], query.from.locator, query.from.position) &&
+         ReadLocatorCentre(words[1], query.to.locator, query.to.position);
+}
+
 void AppendPathAnswer(const Options& options, const PathQuery& query, std::string& line) {
   AppendPath(options, query.from, query.to, query.figures, line);
 }

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -30,6 +31,7 @@ constexpr AxisRules LatitudeRules{"latitude", LatitudeDegreeLimit, 'N', 'S'};
 constexpr AxisRules LongitudeRules{"longitude", LongitudeDegreeLimit, 'E', 'W'};
 constexpr std::array<const char*, MostParts> PartNames{"degrees", "minutes", "seconds"};
 constexpr std::array<ExactUnits, MostParts> ArcSecondsPerPart{3600, 60, 1};
+constexpr double ArcSecondsPerDegree = 3600;
 
 // "the latitude is above 90 degrees"
 std::string AboveDegreeLimit(const AxisRules& rules) {
@@ -93,6 +95,38 @@ float SingleValue(std::string_view digits, Arithmetic arithmetic) {
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   static_cast<void>(end);
   return error == std::errc::result_out_of_range ? HUGE_VALF : value;
+}
+
+// Digits read at once into a double: fewer than 2^53 and a power of ten
+// up to 10^22, each exact, so their quotient is the decimal value rounded
+// once to double precision.
+constexpr int MostQuickDigits = 15;
+constexpr std::array<double, MostQuickDigits + 1> QuickPowersOfTen = [] {
+  std::array<double, MostQuickDigits + 1> powers{};
+  double power = 1;
+  for (double& each : powers) {
+    each = power;
+    power *= 10;
+  }
+  return powers;
+}();
+// The double's bits below a float's last place (29 of them in a normal
+// float's range) holding a one and zeros: halfway between two floats.
+constexpr std::uint64_t BelowFloatPlace = (std::uint64_t{1} << 29) - 1;
+constexpr std::uint64_t HalfFloatPlace = std::uint64_t{1} << 28;
+
+// `whole` x 10^-decimals rounded to single precision as SingleValue rounds
+// it, or nothing where the double quotient lies halfway between two floats.
+// Rounding to nearest keeps the order and every halfway point between two
+// floats is a double, so the double quotient lies on the same side of each
+// of them as the decimal value, or on it; off them both round to the same
+// float. The quotient is 0 or at least 10^-15, within the normal floats.
+std::optional<float> QuickSingle(std::uint64_t whole, int decimals) {
+  const double value =
+      static_cast<double>(whole) / QuickPowersOfTen[static_cast<std::size_t>(decimals)];
+  if ((std::bit_cast<std::uint64_t>(value) & BelowFloatPlace) == HalfFloatPlace)
+    return std::nullopt;
+  return static_cast<float>(value);
 }
 
 // The part exactly, in units of 10^-ExactDecimalPlaces of its own unit.
@@ -492,6 +526,37 @@ Coordinate ReadAdifCoordinate(std::string_view text, Axis axis, Arithmetic arith
   return ReadDegreesThenMinutes(text, axis, text, arithmetic);
 }
 
+// A float of degrees has 24 significant bits and 3600 has 8 above its
+// trailing zeros, so their product in double precision is exact: the
+// seconds of arc that FormArcSeconds gives for degrees alone.
+std::optional<ArcSeconds> PlainDegreesArcSeconds(std::string_view word, Axis axis) {
+  const float limit = axis == Axis::Latitude ? LatitudeDegreeLimit : LongitudeDegreeLimit;
+  const bool signedText = !word.empty() && (word[0] == '-' || word[0] == '+');
+  const bool minus = signedText && word[0] == '-';
+  std::uint64_t whole = 0;
+  int digits = 0, decimals = 0;
+  bool point = false;
+  for (std::size_t i = signedText ? 1 : 0; i < word.size(); ++i) {
+    const char ch = word[i];
+    if (ch == '.' && !point) {
+      point = true;
+      continue;
+    }
+    if (!IsDigit(ch) || ++digits > MostQuickDigits) return std::nullopt;
+    whole = whole * 10 + static_cast<std::uint64_t>(ch - '0');
+    if (point) ++decimals;
+  }
+  if (digits == 0) return std::nullopt;
+  std::optional<float> value = QuickSingle(whole, decimals);
+  if (!value) {
+    const std::string_view text = word.substr(signedText ? 1 : 0);
+    value = SingleValue(text, Arithmetic::Shortcuts);
+  }
+  if (!(*value < limit)) return std::nullopt;
+  const ArcSeconds magnitude = static_cast<double>(*value) * ArcSecondsPerDegree;
+  return minus ? -magnitude : magnitude;
+}
+
 ArcSeconds FormArcSeconds(const Coordinate& coordinate) {
   const ArcSeconds magnitude =
       DmsToArcSeconds(coordinate.degrees, coordinate.minutes, coordinate.seconds);
@@ -502,18 +567,26 @@ std::string ReadLocator(std::string_view argument) {
   if (!IsLocatorLength(argument.size()))
     FailArgument(argument,
                  "a locator has 4, 6, 8 or 10 characters, not " + std::to_string(argument.size()));
-  std::string locator;
-  for (std::size_t i = 0; i < argument.size(); ++i) {
-    const LocatorLevel& level = LocatorLevels[i / 2];
-    const char ch = UpperCase(argument[i]);
+  const std::size_t bad = FirstBadLocatorCharacter(argument);
+  if (bad < argument.size()) {
+    const LocatorLevel& level = LocatorLevels[bad / 2];
     const char last = static_cast<char>(level.base + level.digits - 1);
-    if (ch < level.base || ch > last)
-      FailArgument(argument, "character " + std::to_string(i + 1) + " must be " +
-                                 (level.base == '0' ? "a digit " : "a letter ") + level.base +
-                                 " to " + last);
-    locator += ch;
+    FailArgument(argument, "character " + std::to_string(bad + 1) + " must be " +
+                               (level.base == '0' ? "a digit " : "a letter ") + level.base +
+                               " to " + last);
   }
+  std::string locator(argument);
+  for (char& ch : locator) ch = UpperCase(ch);
   return locator;
+}
+
+std::size_t FirstBadLocatorCharacter(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const LocatorLevel& level = LocatorLevels[i / 2];
+    const char ch = UpperCase(text[i]);
+    if (ch < level.base || ch > static_cast<char>(level.base + level.digits - 1)) return i;
+  }
+  return text.size();
 }
 
 }  // namespace qth

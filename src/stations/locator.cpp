@@ -156,12 +156,10 @@ std::string PositionToLocator(const Position& position, int length) {
   return locator;
 }
 
-Station LocatorToPosition(std::string_view locator) {
-  // A text of no whole level (no caller passes one) is read as the lowest
-  // field rather than past its end.
-  const std::size_t levels =
-      std::max<std::size_t>(1, std::min(LevelsOf(locator.size()), LocatorLevels.size()));
-  const std::string text = locator.size() >= 2 ? std::string(locator) : std::string("AA");
+namespace {
+
+// The centre of the cell of a text of `levels` whole levels.
+Position CentreOf(std::string_view text, std::size_t levels) {
   double lon = -kHalfTurn;
   double lat = -kQuarterTurn;
   for (std::size_t i = 0; i < levels; ++i) {
@@ -175,6 +173,27 @@ Station LocatorToPosition(std::string_view locator) {
   const LocatorLevel& last = LocatorLevels[levels - 1];
   lon += last.lonStep / 2;
   lat += last.latStep / 2;
+  return {lat, lon};
+}
+
+}  // namespace
+
+bool ReadLocatorCentre(std::string_view word, std::string& locator, Position& centre) {
+  if (!IsLocatorLength(word.size()) || FirstBadLocatorCharacter(word) != word.size()) return false;
+  locator.assign(word);
+  for (char& ch : locator) ch = UpperCase(ch);
+  centre = CentreOf(locator, LevelsOf(locator.size()));
+  return true;
+}
+
+Station LocatorToPosition(std::string_view locator) {
+  // A text of no whole level (no caller passes one) is read as the lowest
+  // field rather than past its end.
+  const std::size_t levels =
+      std::max<std::size_t>(1, std::min(LevelsOf(locator.size()), LocatorLevels.size()));
+  const std::string text = locator.size() >= 2 ? std::string(locator) : std::string("AA");
+  const Position centre = CentreOf(text, levels);
+  const double lat = centre.lat, lon = centre.lon;
 
   // No centre lies on the equator or the prime meridian, so the signs of the
   // centre are the hemispheres of the whole cell.
