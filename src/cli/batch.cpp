@@ -43,39 +43,58 @@ class LineReader {
  public:
   explicit LineReader(InputSource& input) : input_(input) {}
 
-  // False at the end of the input. A line cut short is flagged.
-  bool Next(std::string& text, bool& tooLong) {
-    text.clear();
+  // The next line appended to `text`, `length` bytes; false at the end of
+  // the input, `text` as it was. A line cut short is flagged. Reading more
+  // may hand `text` on and leave it empty (see RunBatch), so the part of a
+  // line read before is kept aside meanwhile.
+  bool Next(std::string& text, std::size_t& length, bool& tooLong) {
     tooLong = false;
+    length = 0;
     if (ended_) return false;
     // Room for the longest line, its CR, and on the first line the mark.
     const std::size_t room = MostLineLength + 1 + (first_ ? ByteOrderMark.size() : 0);
     bool any = false;
     for (;;) {
-      if (next_ == end_ && !Refill()) break;
+      if (next_ == end_) {
+        partial_.assign(text, text.size() - length, length);
+        text.resize(text.size() - length);
+        const bool more = Refill();
+        text += partial_;
+        if (!more) break;
+      }
       any = true;
       const auto* newline = static_cast<const char*>(std::memchr(next_, '\n', end_ - next_));
       const char* stop = newline != nullptr ? newline : end_;
       const auto count = static_cast<std::size_t>(stop - next_);
-      if (text.size() + count > room) tooLong = true;
-      text.append(next_, std::min(count, room - std::min(room, text.size())));
+      if (length + count > room) tooLong = true;
+      const std::size_t kept = std::min(count, room - std::min(room, length));
+      text.append(next_, kept);
+      length += kept;
       next_ = stop;
       if (newline != nullptr) {
         ++next_;
         break;
       }
     }
-    if (first_ && text.starts_with(ByteOrderMark)) text.erase(0, ByteOrderMark.size());
+    const std::size_t start = text.size() - length;
+    if (first_ && std::string_view(text).substr(start).starts_with(ByteOrderMark)) {
+      text.erase(start, ByteOrderMark.size());
+      length -= ByteOrderMark.size();
+    }
     first_ = false;
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    if (text.size() > MostLineLength) tooLong = true;
+    if (length > 0 && text.back() == '\r') {
+      text.pop_back();
+      --length;
+    }
+    if (length > MostLineLength) tooLong = true;
     // A DOS end-of-file mark, Ctrl+Z, ends the input where it stands: the
     // text before it on its line is the last, and nothing after it is read.
-    if (const std::size_t mark = text.find(DosEndOfFile); mark != std::string::npos) {
+    if (const std::size_t mark = text.find(DosEndOfFile, start); mark != std::string::npos) {
       text.erase(mark);
+      length = mark - start;
       ended_ = true;
       input_.Stop();
-      return !text.empty();
+      return length > 0;
     }
     return any;
   }
@@ -91,6 +110,7 @@ class LineReader {
   bool first_ = true;
   bool ended_ = false;
   std::vector<char> buffer_ = std::vector<char>(InputBlock);
+  std::string partial_;
   const char* next_ = nullptr;
   const char* end_ = nullptr;
 };
@@ -261,11 +281,10 @@ int RunBatch(const Options& options, int jobs, std::istream& in, std::ostream& o
     writer.Flush();
   });
   LineReader reader(input);
-  std::string text;
   bool tooLong = false;
-  for (long number = 1; writing && reader.Next(text, tooLong); ++number) {
-    chunk.lines.push_back({number, chunk.text.size(), text.size(), tooLong});
-    chunk.text += text;
+  std::size_t length = 0;
+  for (long number = 1; writing && reader.Next(chunk.text, length, tooLong); ++number) {
+    chunk.lines.push_back({number, chunk.text.size() - length, length, tooLong});
     if (chunk.lines.size() >= chunkLines || chunk.text.size() >= chunkBytes) handOver();
   }
   handOver();

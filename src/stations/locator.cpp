@@ -74,8 +74,11 @@ std::uint32_t WholeCells(double offset, double step) {
 // the quotient); the remainder it leaves is exact (k >= 1 steps taken away
 // are at least half the offset); and as the cells nest, the floors level by
 // level are the digits of the floor at the finest.
-void CellDigits(std::uint32_t cells, std::size_t levels, int (&digits)[LocatorLevels.size()]) {
-  for (std::size_t i = levels; i-- > 1;) {
+// Worked for each number of levels on its own, so that the radices are
+// constants.
+template <std::size_t Levels>
+void CellDigits(std::uint32_t cells, int (&digits)[LocatorLevels.size()]) {
+  for (std::size_t i = Levels; i-- > 1;) {
     const auto radix = static_cast<std::uint32_t>(LocatorLevels[i].digits);
     digits[i] = static_cast<int>(cells % radix);
     cells /= radix;
@@ -83,17 +86,45 @@ void CellDigits(std::uint32_t cells, std::size_t levels, int (&digits)[LocatorLe
   digits[0] = static_cast<int>(cells);
 }
 
-std::string LocatorByCells(double x, double y, std::size_t levels) {
-  const LocatorLevel& finest = LocatorLevels[levels - 1];
+template <std::size_t Levels>
+std::string LocatorByCells(double x, double y) {
+  const LocatorLevel& finest = LocatorLevels[Levels - 1];
   int lon[LocatorLevels.size()], lat[LocatorLevels.size()];
-  CellDigits(WholeCells(x, finest.lonStep), levels, lon);
-  CellDigits(WholeCells(y, finest.latStep), levels, lat);
+  CellDigits<Levels>(WholeCells(x, finest.lonStep), lon);
+  CellDigits<Levels>(WholeCells(y, finest.latStep), lat);
   char text[2 * LocatorLevels.size()];
-  for (std::size_t i = 0; i < levels; ++i) {
+  for (std::size_t i = 0; i < Levels; ++i) {
     text[2 * i] = static_cast<char>(LocatorLevels[i].base + lon[i]);
     text[2 * i + 1] = static_cast<char>(LocatorLevels[i].base + lat[i]);
   }
-  return std::string(text, 2 * levels);
+  return std::string(text, 2 * Levels);
+}
+
+std::string LocatorByCells(double x, double y, std::size_t levels) {
+  switch (levels) {
+    case 1:
+      return LocatorByCells<1>(x, y);
+    case 2:
+      return LocatorByCells<2>(x, y);
+    case 3:
+      return LocatorByCells<3>(x, y);
+    case 4:
+      return LocatorByCells<4>(x, y);
+    default:
+      return LocatorByCells<LocatorLevels.size()>(x, y);
+  }
+}
+
+// offset + corner as one rounding in extended precision and a second to
+// double would give it. With |offset| <= corner, sum - corner is exact and
+// the double sum misses by offset - (sum - corner); where that is none the
+// sum is exact, and both roundings keep it.
+double FromCorner(double offset, double corner) {
+  if (std::fabs(offset) <= corner) {
+    const double sum = offset + corner;
+    if ((sum - corner) - offset == 0) return sum;
+  }
+  return static_cast<double>(static_cast<long double>(offset) + corner);
 }
 
 // A longitude past 180 degrees (the entry form allows 180 degrees with
@@ -137,9 +168,9 @@ std::string PositionToLocator(const Position& position, int length) {
   // The far edges of the grid belong to its last cells, not to cells
   // beyond it. A longitude a hair past 180 degrees west, brought a whole
   // turn back, may round onto the east edge itself.
-  double x = static_cast<double>(static_cast<long double>(lon) + kHalfTurn);
+  double x = FromCorner(lon, kHalfTurn);
   if (x >= kWholeTurn) x -= 1;
-  double y = static_cast<double>(static_cast<long double>(position.lat) + kQuarterTurn);
+  double y = FromCorner(position.lat, kQuarterTurn);
   if (position.lat == kQuarterTurn) y -= 1;
 
   // A length of no whole level (no caller passes one) gives the nearest one.
