@@ -215,14 +215,22 @@ std::string_view WithoutBlanks(std::string_view text) {
   return text;
 }
 
-void AppendMaskedNumber(float value, int digitPositions, std::string& text) {
+static_assert(MostShortMaskedLength == WholeDigitsRoom + 3);
+
+char* PutMaskedNumber(float value, int digitPositions, char* out) {
   const float magnitude = std::fabs(value);
-  if (magnitude < ShortRouteLimit) {
-    const ShortOneDecimal shown(std::signbit(value) && value != 0, magnitude);
-    if (shown.Needed() <= digitPositions) {
-      text += shown.Text();
-      return;
-    }
+  if (!(magnitude < ShortRouteLimit)) return nullptr;
+  const ShortOneDecimal shown(std::signbit(value) && value != 0, magnitude);
+  if (shown.Needed() > digitPositions) return nullptr;
+  const std::string_view text = shown.Text();
+  return std::copy(text.begin(), text.end(), out);
+}
+
+void AppendMaskedNumber(float value, int digitPositions, std::string& text) {
+  char shown[MostShortMaskedLength];
+  if (const char* end = PutMaskedNumber(value, digitPositions, shown)) {
+    text.append(shown, static_cast<std::size_t>(end - shown));
+    return;
   }
   text += WithoutBlanks(MaskedNumber(value, digitPositions));
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cmath>
@@ -169,8 +170,46 @@ void AddPathFigures(Fields& fields, const PathFigures& figures, DistanceUnit uni
   fields.AddBearing(LongPathBearing(figures.result.bearing), arithmetic);
 }
 
+namespace {
+
+// The text in kilometres by the shortcuts, built in place and appended at
+// once; false, nothing appended, where a figure takes the general route.
+bool AppendKilometresText(const PathFigures& figures, std::string& line) {
+  constexpr std::size_t Room = 128;
+  char text[Room];
+  char* at = text;
+  const auto put = [&at](std::string_view piece) {
+    at = std::copy(piece.begin(), piece.end(), at);
+  };
+  const auto figure = [&at](float value, int digitPositions) {
+    at = PutMaskedNumber(value, digitPositions, at);
+    return at != nullptr;
+  };
+  put("short path ");
+  if (!figure(figures.result.shortPath, PathDigitPositions)) return false;
+  put(" km, long path ");
+  if (!figure(figures.result.longPath, PathDigitPositions)) return false;
+  put(" km");
+  if (!figures.hasBearing) {
+    put(", no bearing: the same place");
+  } else {
+    put(", bearing ");
+    if (!figure(figures.result.bearing, BearingDigitPositions)) return false;
+    put(" degrees, long-path bearing ");
+    if (!figure(LongPathBearing(figures.result.bearing), BearingDigitPositions)) return false;
+    put(" degrees");
+  }
+  line.append(text, static_cast<std::size_t>(at - text));
+  return true;
+}
+
+}  // namespace
+
 void AppendPathFiguresText(const PathFigures& figures, DistanceUnit unit, Arithmetic arithmetic,
                            std::string& line) {
+  if (unit == DistanceUnit::Kilometres && arithmetic == Arithmetic::Shortcuts &&
+      AppendKilometresText(figures, line))
+    return;
   const std::string_view symbol = UnitSymbol(unit);
   line.append("short path ");
   AppendDistance(figures.result.shortPath, unit, arithmetic, line);
