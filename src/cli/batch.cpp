@@ -152,9 +152,8 @@ std::string TooLong() {
   return "longer than " + std::to_string(MostLineLength) + " characters";
 }
 
-// Path queries: the stations of every line first, then the paths of the
-// chunk together, several at a time, then the lines in order.
-void AnswerPathLines(LineChunk& chunk, QueryContext& context) {
+// A thread's room for a chunk's lines, kept from one chunk to the next.
+struct LineRoom {
   struct Answer {
     long number;
     std::optional<std::string> error;
@@ -162,6 +161,17 @@ void AnswerPathLines(LineChunk& chunk, QueryContext& context) {
   std::vector<std::string_view> words;
   std::vector<PathQuery> queries;
   std::vector<Answer> answers;
+};
+
+// Path queries: the stations of every line first, then the paths of the
+// chunk together, several at a time, then the lines in order.
+void AnswerPathLines(LineChunk& chunk, QueryContext& context, LineRoom& room) {
+  using Answer = LineRoom::Answer;
+  std::vector<std::string_view>& words = room.words;
+  std::vector<PathQuery>& queries = room.queries;
+  std::vector<Answer>& answers = room.answers;
+  queries.clear();
+  answers.clear();
   for (const LineChunk::Line& each : chunk.lines) {
     const std::string_view text = std::string_view(chunk.text).substr(each.begin, each.length);
     SplitWords(text, words);
@@ -192,9 +202,9 @@ void AnswerPathLines(LineChunk& chunk, QueryContext& context) {
   }
 }
 
-void AnswerLines(LineChunk& chunk, QueryContext& context) {
-  if (context.options().command == Command::Path) return AnswerPathLines(chunk, context);
-  std::vector<std::string_view> words;
+void AnswerLines(LineChunk& chunk, QueryContext& context, LineRoom& room) {
+  if (context.options().command == Command::Path) return AnswerPathLines(chunk, context, room);
+  std::vector<std::string_view>& words = room.words;
   std::string line;
   for (const LineChunk::Line& each : chunk.lines) {
     const std::string_view text = std::string_view(chunk.text).substr(each.begin, each.length);
@@ -234,9 +244,14 @@ int RunBatch(const Options& options, int jobs, std::istream& in, std::ostream& o
   if (options.format == Format::Tsv) out << TsvHeader(options) << '\n';
   HomeStationOnce home;
   std::vector<std::unique_ptr<QueryContext>> contexts;
-  for (int i = 0; i < jobs; ++i) contexts.push_back(std::make_unique<QueryContext>(options, &home));
-  OrderedWork<LineChunk> work(
-      jobs, [&contexts](LineChunk& chunk, int thread) { AnswerLines(chunk, *contexts[thread]); });
+  std::vector<std::unique_ptr<LineRoom>> rooms;
+  for (int i = 0; i < jobs; ++i) {
+    contexts.push_back(std::make_unique<QueryContext>(options, &home));
+    rooms.push_back(std::make_unique<LineRoom>());
+  }
+  OrderedWork<LineChunk> work(jobs, [&contexts, &rooms](LineChunk& chunk, int thread) {
+    AnswerLines(chunk, *contexts[thread], *rooms[thread]);
+  });
   BlockWriter writer(out);
   bool failed = false, writing = true;
   // Chunks are used over and over, so that no thread allocates what another

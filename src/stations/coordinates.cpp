@@ -533,21 +533,25 @@ std::optional<ArcSeconds> PlainDegreesArcSeconds(std::string_view word, Axis axi
   const float limit = axis == Axis::Latitude ? LatitudeDegreeLimit : LongitudeDegreeLimit;
   const bool signedText = !word.empty() && (word[0] == '-' || word[0] == '+');
   const bool minus = signedText && word[0] == '-';
+  // The digits' value wraps past 19 of them, which are refused anyway.
   std::uint64_t whole = 0;
-  int digits = 0, decimals = 0;
-  bool point = false;
-  for (std::size_t i = signedText ? 1 : 0; i < word.size(); ++i) {
-    const char ch = word[i];
-    if (ch == '.' && !point) {
-      point = true;
-      continue;
-    }
-    if (!IsDigit(ch) || ++digits > MostQuickDigits) return std::nullopt;
-    whole = whole * 10 + static_cast<std::uint64_t>(ch - '0');
-    if (point) ++decimals;
+  std::size_t i = signedText ? 1 : 0;
+  const std::size_t first = i;
+  const auto digits = [&whole, &i, word] {
+    for (; i < word.size() && IsDigit(word[i]); ++i)
+      whole = whole * 10 + static_cast<std::uint64_t>(word[i] - '0');
+  };
+  digits();
+  const std::size_t wholeDigits = i - first;
+  std::size_t decimals = 0;
+  if (i < word.size() && word[i] == '.') {
+    const std::size_t point = ++i;
+    digits();
+    decimals = i - point;
   }
-  if (digits == 0) return std::nullopt;
-  std::optional<float> value = QuickSingle(whole, decimals);
+  const std::size_t count = wholeDigits + decimals;
+  if (i != word.size() || count == 0 || count > MostQuickDigits) return std::nullopt;
+  std::optional<float> value = QuickSingle(whole, static_cast<int>(decimals));
   if (!value) {
     const std::string_view text = word.substr(signedText ? 1 : 0);
     value = SingleValue(text, Arithmetic::Shortcuts);
