@@ -142,8 +142,9 @@ constexpr float ShortRouteLimit = 16777216.0f;
 // Room for the whole digits of any value below ShortRouteLimit.
 constexpr std::size_t WholeDigitsRoom = 8;
 
+// The sum is positive and below 2^32, where truncation is the floor.
 std::uint32_t ShortTenths(float magnitude) {
-  return static_cast<std::uint32_t>(std::floor(static_cast<double>(magnitude) * 10 + 0.5));
+  return static_cast<std::uint32_t>(static_cast<double>(magnitude) * 10 + 0.5);
 }
 
 // A value below ShortRouteLimit through the short route: its sign, whole
