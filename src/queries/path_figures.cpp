@@ -170,46 +170,40 @@ void AddPathFigures(Fields& fields, const PathFigures& figures, DistanceUnit uni
   fields.AddBearing(LongPathBearing(figures.result.bearing), arithmetic);
 }
 
-namespace {
-
-// The text in kilometres by the shortcuts, built in place and appended at
-// once; false, nothing appended, where a figure takes the general route.
-bool AppendKilometresText(const PathFigures& figures, std::string& line) {
-  constexpr std::size_t Room = 128;
-  char text[Room];
-  char* at = text;
-  const auto put = [&at](std::string_view piece) {
-    at = std::copy(piece.begin(), piece.end(), at);
+char* PutKilometresText(const PathFigures& figures, char* out) {
+  const auto put = [&out](std::string_view piece) {
+    out = std::copy(piece.begin(), piece.end(), out);
   };
-  const auto figure = [&at](float value, int digitPositions) {
-    at = PutMaskedNumber(value, digitPositions, at);
-    return at != nullptr;
+  const auto figure = [&out](float value, int digitPositions) {
+    out = PutMaskedNumber(value, digitPositions, out);
+    return out != nullptr;
   };
   put("short path ");
-  if (!figure(figures.result.shortPath, PathDigitPositions)) return false;
+  if (!figure(figures.result.shortPath, PathDigitPositions)) return nullptr;
   put(" km, long path ");
-  if (!figure(figures.result.longPath, PathDigitPositions)) return false;
+  if (!figure(figures.result.longPath, PathDigitPositions)) return nullptr;
   put(" km");
   if (!figures.hasBearing) {
     put(", no bearing: the same place");
-  } else {
-    put(", bearing ");
-    if (!figure(figures.result.bearing, BearingDigitPositions)) return false;
-    put(" degrees, long-path bearing ");
-    if (!figure(LongPathBearing(figures.result.bearing), BearingDigitPositions)) return false;
-    put(" degrees");
+    return out;
   }
-  line.append(text, static_cast<std::size_t>(at - text));
-  return true;
+  put(", bearing ");
+  if (!figure(figures.result.bearing, BearingDigitPositions)) return nullptr;
+  put(" degrees, long-path bearing ");
+  if (!figure(LongPathBearing(figures.result.bearing), BearingDigitPositions)) return nullptr;
+  put(" degrees");
+  return out;
 }
-
-}  // namespace
 
 void AppendPathFiguresText(const PathFigures& figures, DistanceUnit unit, Arithmetic arithmetic,
                            std::string& line) {
-  if (unit == DistanceUnit::Kilometres && arithmetic == Arithmetic::Shortcuts &&
-      AppendKilometresText(figures, line))
-    return;
+  if (unit == DistanceUnit::Kilometres && arithmetic == Arithmetic::Shortcuts) {
+    char text[MostKilometresTextLength];
+    if (const char* end = PutKilometresText(figures, text)) {
+      line.append(text, static_cast<std::size_t>(end - text));
+      return;
+    }
+  }
   const std::string_view symbol = UnitSymbol(unit);
   line.append("short path ");
   AppendDistance(figures.result.shortPath, unit, arithmetic, line);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cmath>
@@ -190,6 +191,20 @@ void AnswerPosition(QueryContext& context, Words& words, std::string& line) {
 void AppendPath(const Options& options, const PathEnd& from, const PathEnd& to,
                 const PathFigures& figures, std::string& line) {
   if (options.format == Format::Text) {
+    // Built in place and appended at once where the figures allow.
+    constexpr std::size_t MostLocator = 2 * LocatorLevels.size();
+    if (options.unit == DistanceUnit::Kilometres && options.arithmetic == Arithmetic::Shortcuts &&
+        from.locator.size() <= MostLocator && to.locator.size() <= MostLocator) {
+      char text[2 * MostLocator + sizeof " to : " + MostKilometresTextLength];
+      char* at = std::copy(from.locator.begin(), from.locator.end(), text);
+      at = std::copy_n(" to ", 4, at);
+      at = std::copy(to.locator.begin(), to.locator.end(), at);
+      at = std::copy_n(": ", 2, at);
+      if (const char* end = PutKilometresText(figures, at)) {
+        line.append(text, static_cast<std::size_t>(end - text));
+        return;
+      }
+    }
     line.append(from.locator).append(" to ").append(to.locator).append(": ");
     AppendPathFiguresText(figures, options.unit, options.arithmetic, line);
     return;

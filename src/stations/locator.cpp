@@ -92,12 +92,13 @@ std::string LocatorByCells(double x, double y) {
   int lon[LocatorLevels.size()], lat[LocatorLevels.size()];
   CellDigits<Levels>(WholeCells(x, finest.lonStep), lon);
   CellDigits<Levels>(WholeCells(y, finest.latStep), lat);
-  char text[2 * LocatorLevels.size()];
+  // Written in place: the letters are not copied on.
+  std::string text(2 * Levels, ' ');
   for (std::size_t i = 0; i < Levels; ++i) {
     text[2 * i] = static_cast<char>(LocatorLevels[i].base + lon[i]);
     text[2 * i + 1] = static_cast<char>(LocatorLevels[i].base + lat[i]);
   }
-  return std::string(text, 2 * Levels);
+  return text;
 }
 
 std::string LocatorByCells(double x, double y, std::size_t levels) {
