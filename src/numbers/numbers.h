@@ -44,7 +44,8 @@ void AppendMaskedNumber(float value, int digitPositions, std::string& text);
 // The same written at `out`, which has room for MostShortMaskedLength
 // characters, where the short route gives it (a value below 2^24 whose
 // digits the mask holds): the end of what was written. Null for every other
-// value, which AppendMaskedNumber then writes.
+// value, which AppendMaskedNumber then writes (what was written at `out`
+// then is of no use).
 inline constexpr std::size_t MostShortMaskedLength = 11;
 char* PutMaskedNumber(float value, int digitPositions, char* out);
 

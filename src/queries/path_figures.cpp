@@ -1,8 +1,8 @@
-#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "numbers.h"
 #include "queries_parts.h"
@@ -171,8 +171,10 @@ void AddPathFigures(Fields& fields, const PathFigures& figures, DistanceUnit uni
 }
 
 char* PutKilometresText(const PathFigures& figures, char* out) {
-  const auto put = [&out](std::string_view piece) {
-    out = std::copy(piece.begin(), piece.end(), out);
+  // Each piece's length a constant, so that no copy is called for.
+  const auto put = [&out]<std::size_t Size>(const char(&piece)[Size]) {
+    std::memcpy(out, piece, Size - 1);
+    out += Size - 1;
   };
   const auto figure = [&out](float value, int digitPositions) {
     out = PutMaskedNumber(value, digitPositions, out);
