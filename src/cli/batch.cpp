@@ -174,14 +174,18 @@ void AnswerPathLines(LineChunk& chunk, QueryContext& context, LineRoom& room) {
   answers.clear();
   for (const LineChunk::Line& each : chunk.lines) {
     const std::string_view text = std::string_view(chunk.text).substr(each.begin, each.length);
+    if (!each.tooLong) {
+      if (ReadPlainPathLine(context.options(), text, queries.emplace_back())) {
+        answers.push_back({each.number, std::nullopt});
+        continue;
+      }
+      queries.pop_back();
+    }
     SplitWords(text, words);
     if (!each.tooLong && words.empty()) continue;
     try {
       if (each.tooLong) FailQuery(TooLong());
-      if (!ReadPlainPathStations(context.options(), words, queries.emplace_back())) {
-        queries.pop_back();
-        queries.push_back(ReadPathStations(context, words));
-      }
+      queries.push_back(ReadPathStations(context, words));
       answers.push_back({each.number, std::nullopt});
     } catch (const CommandError& error) {
       answers.push_back({each.number, error.message});

@@ -361,30 +361,52 @@ PathQuery ReadPathStations(QueryContext& context, std::span<const std::string_vi
 
 namespace {
 
-// What ReadPathEnd gives for a position: the screens' locator for it.
-bool ReadPlainPosition(std::string_view lat, std::string_view lon, PathEnd& end) {
-  const std::optional<ArcSeconds> latitude = PlainDegreesArcSeconds(lat, Axis::Latitude);
-  if (!latitude) return false;
-  const std::optional<ArcSeconds> longitude = PlainDegreesArcSeconds(lon, Axis::Longitude);
-  if (!longitude) return false;
-  end.position = {*latitude, *longitude};
-  end.locator = PositionToLocator(end.position);
-  return true;
+bool IsLineBlank(char ch) {
+  return ch == ' ' || ch == '\t';
 }
 
 }  // namespace
 
 // Words of these forms are no pasted coordinate and hold no position
-// written with blanks, so the general reading would take them as they are.
-bool ReadPlainPathStations(const Options& options, std::span<const std::string_view> words,
-                           PathQuery& query) {
+// written with blanks, so the general reading would take them as they
+// are. A word that begins with # begins a comment, as in SplitWords.
+bool ReadPlainPathLine(const Options& options, std::string_view line, PathQuery& query) {
   if (options.arithmetic != Arithmetic::Shortcuts) return false;
-  if (words.size() == 4)
-    return ReadPlainPosition(words[0], words[1], query.from) &&
-           ReadPlainPosition(words[2], words[3], query.to);
-  return words.size() == 2 &&
-         ReadLocatorCentre(words[0], query.from.locator, query.from.position) &&
-         ReadLocatorCentre(words[1], query.to.locator, query.to.position);
+  std::size_t at = 0;
+  // Whether the words end here, at the line's end or a comment.
+  const auto ended = [&at, line] {
+    while (at < line.size() && IsLineBlank(line[at])) ++at;
+    return at == line.size() || line[at] == '#';
+  };
+  if (ended()) return false;
+  const char first = line[at];
+  if ((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z')) {
+    for (PathEnd* end : {&query.from, &query.to}) {
+      if (ended()) return false;
+      const std::size_t start = at;
+      while (at < line.size() && !IsLineBlank(line[at])) ++at;
+      if (!ReadLocatorCentre(line.substr(start, at - start), end->locator, end->position))
+        return false;
+    }
+    return ended();
+  }
+  std::array<ArcSeconds, 4> values{};
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (ended()) return false;
+    std::size_t length = 0;
+    const std::optional<ArcSeconds> value =
+        PlainDegreesPrefix(line.substr(at), i % 2 == 0 ? Axis::Latitude : Axis::Longitude, length);
+    at += length;
+    if (!value || (at < line.size() && !IsLineBlank(line[at]))) return false;
+    values[i] = *value;
+  }
+  if (!ended()) return false;
+  // ReadPathEnd gives a position the screens' locator for it.
+  query.from.position = {values[0], values[1]};
+  query.to.position = {values[2], values[3]};
+  query.from.locator = PositionToLocator(query.from.position);
+  query.to.locator = PositionToLocator(query.to.position);
+  return true;
 }
 
 void AppendPathAnswer(const Options& options, const PathQuery& query, std::string& line) {

@@ -530,32 +530,38 @@ Coordinate ReadAdifCoordinate(std::string_view text, Axis axis, Arithmetic arith
 // trailing zeros, so their product in double precision is exact: the
 // seconds of arc that FormArcSeconds gives for degrees alone.
 std::optional<ArcSeconds> PlainDegreesArcSeconds(std::string_view word, Axis axis) {
+  std::size_t length = 0;
+  const std::optional<ArcSeconds> read = PlainDegreesPrefix(word, axis, length);
+  if (length != word.size()) return std::nullopt;
+  return read;
+}
+
+std::optional<ArcSeconds> PlainDegreesPrefix(std::string_view text, Axis axis,
+                                             std::size_t& length) {
   const float limit = axis == Axis::Latitude ? LatitudeDegreeLimit : LongitudeDegreeLimit;
-  const bool signedText = !word.empty() && (word[0] == '-' || word[0] == '+');
-  const bool minus = signedText && word[0] == '-';
+  const bool signedText = !text.empty() && (text[0] == '-' || text[0] == '+');
+  const bool minus = signedText && text[0] == '-';
   // The digits' value wraps past 19 of them, which are refused anyway.
   std::uint64_t whole = 0;
   std::size_t i = signedText ? 1 : 0;
   const std::size_t first = i;
-  const auto digits = [&whole, &i, word] {
-    for (; i < word.size() && IsDigit(word[i]); ++i)
-      whole = whole * 10 + static_cast<std::uint64_t>(word[i] - '0');
+  const auto digits = [&whole, &i, text] {
+    for (; i < text.size() && IsDigit(text[i]); ++i)
+      whole = whole * 10 + static_cast<std::uint64_t>(text[i] - '0');
   };
   digits();
   const std::size_t wholeDigits = i - first;
   std::size_t decimals = 0;
-  if (i < word.size() && word[i] == '.') {
+  if (i < text.size() && text[i] == '.') {
     const std::size_t point = ++i;
     digits();
     decimals = i - point;
   }
   const std::size_t count = wholeDigits + decimals;
-  if (i != word.size() || count == 0 || count > MostQuickDigits) return std::nullopt;
+  length = i;
+  if (count == 0 || count > MostQuickDigits) return std::nullopt;
   std::optional<float> value = QuickSingle(whole, static_cast<int>(decimals));
-  if (!value) {
-    const std::string_view text = word.substr(signedText ? 1 : 0);
-    value = SingleValue(text, Arithmetic::Shortcuts);
-  }
+  if (!value) value = SingleValue(text.substr(first, i - first), Arithmetic::Shortcuts);
   if (!(*value < limit)) return std::nullopt;
   const ArcSeconds magnitude = static_cast<double>(*value) * ArcSecondsPerDegree;
   return minus ? -magnitude : magnitude;

@@ -76,6 +76,10 @@ ArcSeconds FormArcSeconds(const Coordinate& coordinate);
 // other word (and for a value at or past the limit), which ReadCoordinate
 // then reads.
 std::optional<ArcSeconds> PlainDegreesArcSeconds(std::string_view word, Axis axis);
+// The same for the number that `text` begins with, up to the first
+// character that cannot go on with it, and its length: a word of its own
+// where that character is a blank or the text's end.
+std::optional<ArcSeconds> PlainDegreesPrefix(std::string_view text, Axis axis, std::size_t& length);
 
 struct WrittenPosition {
   Coordinate lat, lon;
