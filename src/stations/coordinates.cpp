@@ -115,6 +115,33 @@ constexpr std::array<double, MostQuickDigits + 1> QuickPowersOfTen = [] {
 constexpr std::uint64_t BelowFloatPlace = (std::uint64_t{1} << 29) - 1;
 constexpr std::uint64_t HalfFloatPlace = std::uint64_t{1} << 28;
 
+// Up to eight digits at once, from eight bytes read together: how many of
+// them begin the bytes (the first digit in the lowest byte), and `whole`
+// taken on by them. Taking '0' away from each byte leaves a digit 0 to 9
+// and anything else with its high bit set, after adding 0x76 if not
+// before; a byte below '0' borrows from the next and one above carries into
+// it, but only bytes after the first that is no digit, which are not used.
+std::size_t TakeEightDigits(const char* bytes, std::uint64_t& whole) {
+  static constexpr std::array<std::uint64_t, 9> Powers{
+      1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000};
+  std::uint64_t block = 0;
+  for (std::size_t at = 0; at < 8; ++at)
+    block |= std::uint64_t{static_cast<unsigned char>(bytes[at])} << (8 * at);
+  std::uint64_t values = block - 0x3030303030303030;
+  const std::uint64_t others = (values | (values + 0x7676767676767676)) & 0x8080808080808080;
+  const auto count = static_cast<std::size_t>(std::countr_zero(others) / 8);
+  if (count == 0) return 0;
+  // The digits moved to the top, zeros below as if leading zeros, then
+  // paired, and the pairs joined, as eight digits are.
+  values <<= 8 * (8 - count);
+  values = values * 10 + (values >> 8);
+  values = ((values & 0x000000FF000000FF) * (100 + (1000000ull << 32)) +
+            ((values >> 16) & 0x000000FF000000FF) * (1 + (10000ull << 32))) >>
+           32;
+  whole = whole * Powers[count] + values;
+  return count;
+}
+
 // `whole` x 10^-decimals rounded to single precision as SingleValue rounds
 // it, or nothing where the double quotient lies halfway between two floats.
 // Rounding to nearest keeps the order and every halfway point between two
@@ -546,6 +573,11 @@ std::optional<ArcSeconds> PlainDegreesPrefix(std::string_view text, Axis axis,
   std::size_t i = signedText ? 1 : 0;
   const std::size_t first = i;
   const auto digits = [&whole, &i, text] {
+    while (text.size() - i >= 8) {
+      const std::size_t taken = TakeEightDigits(text.data() + i, whole);
+      i += taken;
+      if (taken < 8) return;
+    }
     for (; i < text.size() && IsDigit(text[i]); ++i)
       whole = whole * 10 + static_cast<std::uint64_t>(text[i] - '0');
   };

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -54,6 +55,17 @@ TEST(PlainDegreesArcSeconds, SeededWordsGiveTheGeneralReadersBits) {
     if (decimals > 0 || random() % 4 == 0) word += '.';
     for (int d = 0; d < decimals; ++d, ++digits) word += static_cast<char>('0' + random() % 10);
     ExpectAgrees(word, axis);
+    // The same number at the start of a longer text, whatever follows it.
+    static const char* const Tails[] = {" 12.5", "\t-3", ",", "x", "#", "-", "  9"};
+    std::size_t length = 0;
+    const std::optional<ArcSeconds> prefix =
+        PlainDegreesPrefix(word + Tails[i % std::size(Tails)], axis, length);
+    const std::optional<ArcSeconds> alone = PlainDegreesArcSeconds(word, axis);
+    EXPECT_EQ(prefix.has_value(), alone.has_value()) << word;
+    if (prefix && alone) {
+      EXPECT_TRUE(SameBits(*prefix, *alone)) << word;
+      EXPECT_EQ(length, word.size()) << word;
+    }
     const std::optional<ArcSeconds> general = GeneralDegrees(word, axis);
     // The entry form's single precision decides the limit.
     const float limit = axis == Axis::Latitude ? LatitudeDegreeLimit : LongitudeDegreeLimit;
