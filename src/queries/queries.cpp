@@ -394,18 +394,17 @@ bool ReadPlainPathLine(const Options& options, std::string_view line, PathQuery&
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (ended()) return false;
     std::size_t length = 0;
-    const std::optional<ArcSeconds> value =
-        PlainDegreesPrefix(line.substr(at), i % 2 == 0 ? Axis::Latitude : Axis::Longitude, length);
+    const Axis axis = i % 2 == 0 ? Axis::Latitude : Axis::Longitude;
+    if (!PlainDegreesPrefix(line.substr(at), axis, length, values[i])) return false;
     at += length;
-    if (!value || (at < line.size() && !IsLineBlank(line[at]))) return false;
-    values[i] = *value;
+    if (at < line.size() && !IsLineBlank(line[at])) return false;
   }
   if (!ended()) return false;
   // ReadPathEnd gives a position the screens' locator for it.
   query.from.position = {values[0], values[1]};
   query.to.position = {values[2], values[3]};
-  query.from.locator = PositionToLocator(query.from.position);
-  query.to.locator = PositionToLocator(query.to.position);
+  PositionToLocator(query.from.position, ScreenLocatorLength, query.from.locator);
+  PositionToLocator(query.to.position, ScreenLocatorLength, query.to.locator);
   return true;
 }
 

@@ -114,6 +114,17 @@ constexpr std::array<double, MostQuickDigits + 1> QuickPowersOfTen = [] {
 // float's range) holding a one and zeros: halfway between two floats.
 constexpr std::uint64_t BelowFloatPlace = (std::uint64_t{1} << 29) - 1;
 constexpr std::uint64_t HalfFloatPlace = std::uint64_t{1} << 28;
+// 10^-k rounded once, and how many units in a double's last place the
+// product of the digits with it may miss the decimal value by, and more:
+// each of the two roundings misses by at most 2^-53 of the value, so the
+// product by less than 2^-51.9 of it, which is less than 2.2 units of the
+// product's own last place.
+constexpr std::array<double, MostQuickDigits + 1> QuickInversePowers = [] {
+  std::array<double, MostQuickDigits + 1> inverses{};
+  for (std::size_t k = 0; k < inverses.size(); ++k) inverses[k] = 1 / QuickPowersOfTen[k];
+  return inverses;
+}();
+constexpr std::uint64_t ProductMargin = 3;
 
 // Up to eight digits at once, from eight bytes read together: how many of
 // them begin the bytes (the first digit in the lowest byte), and `whole`
@@ -143,17 +154,33 @@ std::size_t TakeEightDigits(const char* bytes, std::uint64_t& whole) {
 }
 
 // `whole` x 10^-decimals rounded to single precision as SingleValue rounds
-// it, or nothing where the double quotient lies halfway between two floats.
+// it, by the double quotient, or nothing where it lies halfway between two
+// floats.
 // Rounding to nearest keeps the order and every halfway point between two
 // floats is a double, so the double quotient lies on the same side of each
 // of them as the decimal value, or on it; off them both round to the same
 // float. The quotient is 0 or at least 10^-15, within the normal floats.
-std::optional<float> QuickSingle(std::uint64_t whole, int decimals) {
+std::optional<float> DividedSingle(std::uint64_t whole, int decimals) {
   const double value =
       static_cast<double>(whole) / QuickPowersOfTen[static_cast<std::size_t>(decimals)];
   if ((std::bit_cast<std::uint64_t>(value) & BelowFloatPlace) == HalfFloatPlace)
     return std::nullopt;
   return static_cast<float>(value);
+}
+
+// The same by a product, where it lies farther than the margin from every
+// halfway point between two floats: within the double's own binade those
+// are 2^28 units from its floats, and the floats next to the binade's
+// edges much farther, so the product and the decimal value lie between the
+// same two of them and round to the same float. A product near one takes
+// the quotient.
+std::optional<float> QuickSingle(std::uint64_t whole, int decimals) {
+  const double product =
+      static_cast<double>(whole) * QuickInversePowers[static_cast<std::size_t>(decimals)];
+  const std::uint64_t below = std::bit_cast<std::uint64_t>(product) & BelowFloatPlace;
+  if (below - (HalfFloatPlace - ProductMargin) <= 2 * ProductMargin)
+    return DividedSingle(whole, decimals);
+  return static_cast<float>(product);
 }
 
 // The part exactly, in units of 10^-ExactDecimalPlaces of its own unit.
@@ -558,13 +585,13 @@ Coordinate ReadAdifCoordinate(std::string_view text, Axis axis, Arithmetic arith
 // seconds of arc that FormArcSeconds gives for degrees alone.
 std::optional<ArcSeconds> PlainDegreesArcSeconds(std::string_view word, Axis axis) {
   std::size_t length = 0;
-  const std::optional<ArcSeconds> read = PlainDegreesPrefix(word, axis, length);
-  if (length != word.size()) return std::nullopt;
+  ArcSeconds read = 0;
+  if (!PlainDegreesPrefix(word, axis, length, read) || length != word.size()) return std::nullopt;
   return read;
 }
 
-std::optional<ArcSeconds> PlainDegreesPrefix(std::string_view text, Axis axis,
-                                             std::size_t& length) {
+bool PlainDegreesPrefix(std::string_view text, Axis axis, std::size_t& length,
+                        ArcSeconds& arcSeconds) {
   const float limit = axis == Axis::Latitude ? LatitudeDegreeLimit : LongitudeDegreeLimit;
   const bool signedText = !text.empty() && (text[0] == '-' || text[0] == '+');
   const bool minus = signedText && text[0] == '-';
@@ -591,12 +618,13 @@ std::optional<ArcSeconds> PlainDegreesPrefix(std::string_view text, Axis axis,
   }
   const std::size_t count = wholeDigits + decimals;
   length = i;
-  if (count == 0 || count > MostQuickDigits) return std::nullopt;
+  if (count == 0 || count > MostQuickDigits) return false;
   std::optional<float> value = QuickSingle(whole, static_cast<int>(decimals));
   if (!value) value = SingleValue(text.substr(first, i - first), Arithmetic::Shortcuts);
-  if (!(*value < limit)) return std::nullopt;
+  if (!(*value < limit)) return false;
   const ArcSeconds magnitude = static_cast<double>(*value) * ArcSecondsPerDegree;
-  return minus ? -magnitude : magnitude;
+  arcSeconds = minus ? -magnitude : magnitude;
+  return true;
 }
 
 ArcSeconds FormArcSeconds(const Coordinate& coordinate) {

@@ -87,32 +87,30 @@ void CellDigits(std::uint32_t cells, int (&digits)[LocatorLevels.size()]) {
 }
 
 template <std::size_t Levels>
-std::string LocatorByCells(double x, double y) {
+void LocatorByCells(double x, double y, std::string& text) {
   const LocatorLevel& finest = LocatorLevels[Levels - 1];
   int lon[LocatorLevels.size()], lat[LocatorLevels.size()];
   CellDigits<Levels>(WholeCells(x, finest.lonStep), lon);
   CellDigits<Levels>(WholeCells(y, finest.latStep), lat);
-  // Written in place: the letters are not copied on.
-  std::string text(2 * Levels, ' ');
+  text.resize(2 * Levels);
   for (std::size_t i = 0; i < Levels; ++i) {
     text[2 * i] = static_cast<char>(LocatorLevels[i].base + lon[i]);
     text[2 * i + 1] = static_cast<char>(LocatorLevels[i].base + lat[i]);
   }
-  return text;
 }
 
-std::string LocatorByCells(double x, double y, std::size_t levels) {
+void LocatorByCells(double x, double y, std::size_t levels, std::string& text) {
   switch (levels) {
     case 1:
-      return LocatorByCells<1>(x, y);
+      return LocatorByCells<1>(x, y, text);
     case 2:
-      return LocatorByCells<2>(x, y);
+      return LocatorByCells<2>(x, y, text);
     case 3:
-      return LocatorByCells<3>(x, y);
+      return LocatorByCells<3>(x, y, text);
     case 4:
-      return LocatorByCells<4>(x, y);
+      return LocatorByCells<4>(x, y, text);
     default:
-      return LocatorByCells<LocatorLevels.size()>(x, y);
+      return LocatorByCells<LocatorLevels.size()>(x, y, text);
   }
 }
 
@@ -165,6 +163,12 @@ bool IsLocatorLength(std::size_t length) {
 }
 
 std::string PositionToLocator(const Position& position, int length) {
+  std::string locator;
+  PositionToLocator(position, length, locator);
+  return locator;
+}
+
+void PositionToLocator(const Position& position, int length, std::string& locator) {
   const ArcSeconds lon = IntoGridLongitude(position.lon);
   // The far edges of the grid belong to its last cells, not to cells
   // beyond it. A longitude a hair past 180 degrees west, brought a whole
@@ -177,15 +181,14 @@ std::string PositionToLocator(const Position& position, int length) {
   // A length of no whole level (no caller passes one) gives the nearest one.
   const std::size_t levels = std::clamp<std::size_t>(
       LevelsOf(static_cast<std::size_t>(std::max(length, 0))), 1, LocatorLevels.size());
-  if (InCellRoute(x) && InCellRoute(y)) return LocatorByCells(x, y, levels);
-  std::string locator;
+  if (InCellRoute(x) && InCellRoute(y)) return LocatorByCells(x, y, levels, locator);
+  locator.clear();
   for (std::size_t i = 0; i < levels; ++i) {
     const LocatorLevel& level = LocatorLevels[i];
     const bool last = i + 1 == levels;
     locator += static_cast<char>(level.base + static_cast<int>(CellDigit(x, level.lonStep, last)));
     locator += static_cast<char>(level.base + static_cast<int>(CellDigit(y, level.latStep, last)));
   }
-  return locator;
 }
 
 namespace {

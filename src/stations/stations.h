@@ -78,8 +78,10 @@ ArcSeconds FormArcSeconds(const Coordinate& coordinate);
 std::optional<ArcSeconds> PlainDegreesArcSeconds(std::string_view word, Axis axis);
 // The same for the number that `text` begins with, up to the first
 // character that cannot go on with it, and its length: a word of its own
-// where that character is a blank or the text's end.
-std::optional<ArcSeconds> PlainDegreesPrefix(std::string_view text, Axis axis, std::size_t& length);
+// where that character is a blank or the text's end. False where there is
+// none.
+bool PlainDegreesPrefix(std::string_view text, Axis axis, std::size_t& length,
+                        ArcSeconds& arcSeconds);
 
 struct WrittenPosition {
   Coordinate lat, lon;
@@ -159,6 +161,8 @@ std::string ReadLocator(std::string_view argument);
 // on 180 degrees east, which belongs to the cells west of it; a longitude
 // past 180 degrees gets the locator of the same meridian a whole turn back.
 std::string PositionToLocator(const Position& position, int length = ScreenLocatorLength);
+// The same written into `locator`, the room it has kept.
+void PositionToLocator(const Position& position, int length, std::string& locator);
 
 // The locator of 8 or 10 characters of a coordinate exactly as written: no
 // binary rounding, so a point written on a cell edge is in the cell that

@@ -58,12 +58,12 @@ TEST(PlainDegreesArcSeconds, SeededWordsGiveTheGeneralReadersBits) {
     // The same number at the start of a longer text, whatever follows it.
     static const char* const Tails[] = {" 12.5", "\t-3", ",", "x", "#", "-", "  9"};
     std::size_t length = 0;
-    const std::optional<ArcSeconds> prefix =
-        PlainDegreesPrefix(word + Tails[i % std::size(Tails)], axis, length);
+    ArcSeconds prefix = 0;
+    const bool read = PlainDegreesPrefix(word + Tails[i % std::size(Tails)], axis, length, prefix);
     const std::optional<ArcSeconds> alone = PlainDegreesArcSeconds(word, axis);
-    EXPECT_EQ(prefix.has_value(), alone.has_value()) << word;
-    if (prefix && alone) {
-      EXPECT_TRUE(SameBits(*prefix, *alone)) << word;
+    EXPECT_EQ(read, alone.has_value()) << word;
+    if (read && alone) {
+      EXPECT_TRUE(SameBits(prefix, *alone)) << word;
       EXPECT_EQ(length, word.size()) << word;
     }
     const std::optional<ArcSeconds> general = GeneralDegrees(word, axis);
@@ -76,22 +76,27 @@ TEST(PlainDegreesArcSeconds, SeededWordsGiveTheGeneralReadersBits) {
   }
 }
 
-// Decimals that round in double precision onto a point halfway between two
-// floats, where a second rounding to single precision would be a guess.
-TEST(PlainDegreesArcSeconds, DecimalsOnAHalfwayDoubleGiveTheGeneralReadersBits) {
+// Decimals within a few doubles of a point halfway between two floats,
+// where a rounding to double precision on the way may land on the wrong
+// side of it or on it, and a second rounding to single precision would
+// be a guess; some of them round onto it.
+TEST(PlainDegreesArcSeconds, DecimalsNearHalfwayGiveTheGeneralReadersBits) {
   std::mt19937 random(7);
-  int found = 0;
-  for (int i = 0; i < 200000; ++i) {
+  int onHalfway = 0;
+  for (int i = 0; i < 100000; ++i) {
     const float low = std::uniform_real_distribution<float>(1, 179)(random);
     const double halfway = (double{low} + double{std::nextafter(low, 180.0f)}) / 2;
-    char text[40];
-    std::snprintf(text, sizeof text, "%.15g", halfway);
-    if (std::strtod(text, nullptr) != halfway) continue;
-    ++found;
-    ExpectAgrees(text, Axis::Longitude);
-    ExpectAgrees(std::string("-") + text, Axis::Longitude);
+    double near = halfway;
+    for (int step = 0; step < 4; ++step) near = std::nextafter(near, 0.0);
+    for (int step = 0; step < 9; ++step, near = std::nextafter(near, 180.0)) {
+      char text[40];
+      std::snprintf(text, sizeof text, "%.15g", near);
+      if (std::strtod(text, nullptr) == halfway) ++onHalfway;
+      ExpectAgrees(text, Axis::Longitude);
+      ExpectAgrees(std::string("-") + text, Axis::Longitude);
+    }
   }
-  EXPECT_GT(found, 0);
+  EXPECT_GT(onHalfway, 0);
 }
 
 // Every word of another form, and every value at or past its limit, is
