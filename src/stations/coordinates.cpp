@@ -593,11 +593,13 @@ std::optional<ArcSeconds> PlainDegreesArcSeconds(std::string_view word, Axis axi
 bool PlainDegreesPrefix(std::string_view text, Axis axis, std::size_t& length,
                         ArcSeconds& arcSeconds) {
   const float limit = axis == Axis::Latitude ? LatitudeDegreeLimit : LongitudeDegreeLimit;
-  const bool signedText = !text.empty() && (text[0] == '-' || text[0] == '+');
-  const bool minus = signedText && text[0] == '-';
+  // Signs are as common as none: taken without a branch.
+  const char lead = text.empty() ? '\0' : text[0];
+  const bool minus = lead == '-';
+  const bool signedText = minus || lead == '+';
   // The digits' value wraps past 19 of them, which are refused anyway.
   std::uint64_t whole = 0;
-  std::size_t i = signedText ? 1 : 0;
+  std::size_t i = static_cast<std::size_t>(signedText);
   const std::size_t first = i;
   const auto digits = [&whole, &i, text] {
     while (text.size() - i >= 8) {
@@ -623,7 +625,8 @@ bool PlainDegreesPrefix(std::string_view text, Axis axis, std::size_t& length,
   if (!value) value = SingleValue(text.substr(first, i - first), Arithmetic::Shortcuts);
   if (!(*value < limit)) return false;
   const ArcSeconds magnitude = static_cast<double>(*value) * ArcSecondsPerDegree;
-  arcSeconds = minus ? -magnitude : magnitude;
+  arcSeconds =
+      std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | std::uint64_t{minus} << 63);
   return true;
 }
 

@@ -57,13 +57,18 @@ bool InCellRoute(double offset) {
   return offset >= 0 && offset < kCellRouteLimit;
 }
 
-// floor(offset / step) for an offset in the cell route. The double quotient
-// may round up onto the next whole number k when the true quotient lies just
-// below it, never down past one (rounding keeps the order, and whole numbers
-// are representable); k * step is exact, so one comparison settles it.
-std::uint32_t WholeCells(double offset, double step) {
-  const auto cells = static_cast<std::uint32_t>(offset / step);
-  return static_cast<double>(cells) * step > offset ? cells - 1 : cells;
+// floor(offset / step) for an offset in the cell route. The product with
+// the step's inverse, rounded twice, lies within 2^-51.9 of the true
+// quotient's size of it, below 2^31: less than 2^-20 off, so its whole part
+// is the floor or one either side of it. k * step is exact for every k
+// below 2^32, so two comparisons settle it.
+std::uint32_t WholeCells(double offset, double step, double inverse) {
+  auto cells = static_cast<std::uint32_t>(offset * inverse);
+  if (static_cast<double>(cells) * step > offset)
+    --cells;
+  else if (static_cast<double>(cells + 1) * step <= offset)
+    ++cells;
+  return cells;
 }
 
 // The digits of every level, the coarsest first, from the number of whole
@@ -90,8 +95,8 @@ template <std::size_t Levels>
 void LocatorByCells(double x, double y, std::string& text) {
   const LocatorLevel& finest = LocatorLevels[Levels - 1];
   int lon[LocatorLevels.size()], lat[LocatorLevels.size()];
-  CellDigits<Levels>(WholeCells(x, finest.lonStep), lon);
-  CellDigits<Levels>(WholeCells(y, finest.latStep), lat);
+  CellDigits<Levels>(WholeCells(x, finest.lonStep, 1 / finest.lonStep), lon);
+  CellDigits<Levels>(WholeCells(y, finest.latStep, 1 / finest.latStep), lat);
   text.resize(2 * Levels);
   for (std::size_t i = 0; i < Levels; ++i) {
     text[2 * i] = static_cast<char>(LocatorLevels[i].base + lon[i]);
