@@ -53,39 +53,58 @@ class LineReader {
  public:
   explicit LineReader(InputSource& input) : input_(input) {}
 
-  // False at the end of the input. A line cut short is flagged.
-  bool Next(std::string& text, bool& tooLong) {
-    text.clear();
+  // The next line appended to `text`, `length` bytes; false at the end of
+  // the input, `text` as it was. A line cut short is flagged. Reading more
+  // may hand `text` on and leave it empty (see RunBatch), so the part of a
+  // line read before is kept aside meanwhile.
+  bool Next(std::string& text, std::size_t& length, bool& tooLong) {
     tooLong = false;
+    length = 0;
     if (ended_) return false;
     // Room for the longest line, its CR, and on the first line the mark.
     const std::size_t room = MostLineLength + 1 + (first_ ? ByteOrderMark.size() : 0);
     bool any = false;
     for (;;) {
-      if (next_ == end_ && !Refill()) break;
+      if (next_ == end_) {
+        partial_.assign(text, text.size() - length, length);
+        text.resize(text.size() - length);
+        const bool more = Refill();
+        text += partial_;
+        if (!more) break;
+      }
       any = true;
       const auto* newline = static_cast<const char*>(std::memchr(next_, '\n', end_ - next_));
       const char* stop = newline != nullptr ? newline : end_;
       const auto count = static_cast<std::size_t>(stop - next_);
-      if (text.size() + count > room) tooLong = true;
-      text.append(next_, std::min(count, room - std::min(room, text.size())));
+      if (length + count > room) tooLong = true;
+      const std::size_t kept = std::min(count, room - std::min(room, length));
+      text.append(next_, kept);
+      length += kept;
       next_ = stop;
       if (newline != nullptr) {
         ++next_;
         break;
       }
     }
-    if (first_ && text.starts_with(ByteOrderMark)) text.erase(0, ByteOrderMark.size());
+    const std::size_t start = text.size() - length;
+    if (first_ && std::string_view(text).substr(start).starts_with(ByteOrderMark)) {
+      text.erase(start, ByteOrderMark.size());
+      length -= ByteOrderMark.size();
+    }
     first_ = false;
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    if (text.size() > MostLineLength) tooLong = true;
+    if (length > 0 && text.back() == '\r') {
+      text.pop_back();
+      --length;
+    }
+    if (length > MostLineLength) tooLong = true;
     // A DOS end-of-file mark, Ctrl+Z, ends the input where it stands: the
     // text before it on its line is the last, and nothing after it is read.
-    if (const std::size_t mark = text.find(DosEndOfFile); mark != std::string::npos) {
+    if (const std::size_t mark = text.find(DosEndOfFile, start); mark != std::string::npos) {
       text.erase(mark);
+      length = mark - start;
       ended_ = true;
       input_.Stop();
-      return !text.empty();
+      return length > 0;
     }
     return any;
   }
@@ -101,6 +120,7 @@ class LineReader {
   bool first_ = true;
   bool ended_ = false;
   std::vector<char> buffer_ = std::vector<char>(InputBlock);
+  std::string partial_;
   const char* next_ = nullptr;
   const char* end_ = nullptr;
 };
@@ -142,9 +162,8 @@ std::string TooLong() {
   return "longer than " + std::to_string(MostLineLength) + " characters";
 }
 
-// Path queries: the stations of every line first, then the paths of the
-// chunk together, several at a time, then the lines in order.
-void AnswerPathLines(LineChunk& chunk, QueryContext& context) {
+// A thread's room for a chunk's lines, kept from one chunk to the next.
+struct LineRoom {
   struct Answer {
     long number;
     std::optional<std::string> error;
@@ -152,8 +171,26 @@ void AnswerPathLines(LineChunk& chunk, QueryContext& context) {
   std::vector<std::string_view> words;
   std::vector<PathQuery> queries;
   std::vector<Answer> answers;
+};
+
+// Path queries: the stations of every line first, then the paths of the
+// chunk together, several at a time, then the lines in order.
+void AnswerPathLines(LineChunk& chunk, QueryContext& context, LineRoom& room) {
+  using Answer = LineRoom::Answer;
+  std::vector<std::string_view>& words = room.words;
+  std::vector<PathQuery>& queries = room.queries;
+  std::vector<Answer>& answers = room.answers;
+  queries.clear();
+  answers.clear();
   for (const LineChunk::Line& each : chunk.lines) {
     const std::string_view text = std::string_view(chunk.text).substr(each.begin, each.length);
+    if (!each.tooLong) {
+      if (ReadPlainPathLine(context.options(), text, queries.emplace_back())) {
+        answers.push_back({each.number, std::nullopt});
+        continue;
+      }
+      queries.pop_back();
+    }
     SplitWords(text, words);
     if (!each.tooLong && words.empty()) continue;
     try {
@@ -168,18 +205,20 @@ void AnswerPathLines(LineChunk& chunk, QueryContext& context) {
   std::string line;
   std::size_t next = 0;
   for (const Answer& answer : answers) {
-    line.clear();
-    if (answer.error)
+    if (answer.error) {
+      line.clear();
       AppendError(chunk, answer.number, *answer.error, context.options().format, line);
-    else
-      AppendPathAnswer(context.options(), queries[next++], line);
-    chunk.output.append(line).append(1, '\n');
+      chunk.output.append(line);
+    } else {
+      AppendPathAnswer(context.options(), queries[next++], chunk.output);
+    }
+    chunk.output.append(1, '\n');
   }
 }
 
-void AnswerLines(LineChunk& chunk, QueryContext& context) {
-  if (context.options().command == Command::Path) return AnswerPathLines(chunk, context);
-  std::vector<std::string_view> words;
+void AnswerLines(LineChunk& chunk, QueryContext& context, LineRoom& room) {
+  if (context.options().command == Command::Path) return AnswerPathLines(chunk, context, room);
+  std::vector<std::string_view>& words = room.words;
   std::string line;
   for (const LineChunk::Line& each : chunk.lines) {
     const std::string_view text = std::string_view(chunk.text).substr(each.begin, each.length);
@@ -219,7 +258,11 @@ int RunBatch(const Options& options, int jobs, std::istream& in, std::ostream& o
   if (options.format == Format::Tsv) out << TsvHeader(options) << '\n';
   HomeStationOnce home;
   std::vector<std::unique_ptr<QueryContext>> contexts;
-  for (int i = 0; i < jobs; ++i) contexts.push_back(std::make_unique<QueryContext>(options, &home));
+  std::vector<std::unique_ptr<LineRoom>> rooms;
+  for (int i = 0; i < jobs; ++i) {
+    contexts.push_back(std::make_unique<QueryContext>(options, &home));
+    rooms.push_back(std::make_unique<LineRoom>());
+  }
   BlockWriter writer(out);
   bool failed = false;
   std::atomic<bool> writing = true;
@@ -241,7 +284,10 @@ int RunBatch(const Options& options, int jobs, std::istream& in, std::ostream& o
     done.Reset();
   };
   OrderedWork<LineChunk> work(
-      jobs, [&contexts](LineChunk& chunk, int thread) { AnswerLines(chunk, *contexts[thread]); },
+      jobs,
+      [&contexts, &rooms](LineChunk& chunk, int thread) {
+        AnswerLines(chunk, *contexts[thread], *rooms[thread]);
+      },
       deliver, chunkBytes * ChunksPerThread * static_cast<std::size_t>(jobs), ChunksPerThread);
   LineChunk chunk;
   std::size_t chunkLines = FirstChunkLines;
@@ -260,11 +306,10 @@ int RunBatch(const Options& options, int jobs, std::istream& in, std::ostream& o
     writer.Flush();
   });
   LineReader reader(input);
-  std::string text;
   bool tooLong = false;
-  for (long number = 1; writing && reader.Next(text, tooLong); ++number) {
-    chunk.lines.push_back({number, chunk.text.size(), text.size(), tooLong});
-    chunk.text += text;
+  std::size_t length = 0;
+  for (long number = 1; writing && reader.Next(chunk.text, length, tooLong); ++number) {
+    chunk.lines.push_back({number, chunk.text.size() - length, length, tooLong});
     if (chunk.lines.size() >= chunkLines || chunk.text.size() >= chunkBytes) handOver();
   }
   handOver();

@@ -142,8 +142,9 @@ constexpr float ShortRouteLimit = 16777216.0f;
 // Room for the whole digits of any value below ShortRouteLimit.
 constexpr std::size_t WholeDigitsRoom = 8;
 
+// The sum is positive and below 2^32, where truncation is the floor.
 std::uint32_t ShortTenths(float magnitude) {
-  return static_cast<std::uint32_t>(std::floor(static_cast<double>(magnitude) * 10 + 0.5));
+  return static_cast<std::uint32_t>(static_cast<double>(magnitude) * 10 + 0.5);
 }
 
 // A value below ShortRouteLimit through the short route: its sign, whole
@@ -153,13 +154,16 @@ struct ShortOneDecimal {
   std::size_t length = 0;
 
   ShortOneDecimal(bool negative, float magnitude) {
+    length = static_cast<std::size_t>(Put(negative, magnitude, chars.data()) - chars.data());
+  }
+  // The same text written at `out`: the end of it.
+  static char* Put(bool negative, float magnitude, char* out) {
     const std::uint32_t tenths = ShortTenths(magnitude);
-    char* next = chars.data();
-    if (negative) *next++ = '-';
-    next = std::to_chars(next, next + WholeDigitsRoom, tenths / 10).ptr;
-    *next++ = '.';
-    *next++ = static_cast<char>('0' + tenths % 10);
-    length = static_cast<std::size_t>(next - chars.data());
+    if (negative) *out++ = '-';
+    out = std::to_chars(out, out + WholeDigitsRoom, tenths / 10).ptr;
+    *out++ = '.';
+    *out++ = static_cast<char>('0' + tenths % 10);
+    return out;
   }
   std::string_view Text() const { return {chars.data(), length}; }
   // The places before the point that the text takes: its sign and whole digits.
@@ -215,14 +219,21 @@ std::string_view WithoutBlanks(std::string_view text) {
   return text;
 }
 
-void AppendMaskedNumber(float value, int digitPositions, std::string& text) {
+static_assert(MostShortMaskedLength == WholeDigitsRoom + 3);
+
+char* PutMaskedNumber(float value, int digitPositions, char* out) {
   const float magnitude = std::fabs(value);
-  if (magnitude < ShortRouteLimit) {
-    const ShortOneDecimal shown(std::signbit(value) && value != 0, magnitude);
-    if (shown.Needed() <= digitPositions) {
-      text += shown.Text();
-      return;
-    }
+  if (!(magnitude < ShortRouteLimit)) return nullptr;
+  // The places before the point: the sign and the whole digits.
+  char* end = ShortOneDecimal::Put(std::signbit(value) && value != 0, magnitude, out);
+  return end - out - 2 > digitPositions ? nullptr : end;
+}
+
+void AppendMaskedNumber(float value, int digitPositions, std::string& text) {
+  char shown[MostShortMaskedLength];
+  if (const char* end = PutMaskedNumber(value, digitPositions, shown)) {
+    text.append(shown, static_cast<std::size_t>(end - shown));
+    return;
   }
   text += WithoutBlanks(MaskedNumber(value, digitPositions));
 }

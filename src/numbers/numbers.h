@@ -3,6 +3,7 @@
 // message shows a text it was given. Pure text: nothing here draws.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,13 @@ std::string_view WithoutBlanks(std::string_view text);
 // MaskedNumber without the blanks around it, appended to `text`; the values
 // the mask holds go straight in, with nothing built on the way.
 void AppendMaskedNumber(float value, int digitPositions, std::string& text);
+// The same written at `out`, which has room for MostShortMaskedLength
+// characters, where the short route gives it (a value below 2^24 whose
+// digits the mask holds): the end of what was written. Null for every other
+// value, which AppendMaskedNumber then writes (what was written at `out`
+// then is of no use).
+inline constexpr std::size_t MostShortMaskedLength = 11;
+char* PutMaskedNumber(float value, int digitPositions, char* out);
 
 // A text from outside (an argument, an environment variable) as a message
 // shows it: in double quotes, a quote or backslash escaped, every byte

@@ -2,6 +2,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "numbers.h"
 #include "queries_parts.h"
@@ -169,8 +170,42 @@ void AddPathFigures(Fields& fields, const PathFigures& figures, DistanceUnit uni
   fields.AddBearing(LongPathBearing(figures.result.bearing), arithmetic);
 }
 
+char* PutKilometresText(const PathFigures& figures, char* out) {
+  // Each piece's length a constant, so that no copy is called for.
+  const auto put = [&out]<std::size_t Size>(const char(&piece)[Size]) {
+    std::memcpy(out, piece, Size - 1);
+    out += Size - 1;
+  };
+  const auto figure = [&out](float value, int digitPositions) {
+    out = PutMaskedNumber(value, digitPositions, out);
+    return out != nullptr;
+  };
+  put("short path ");
+  if (!figure(figures.result.shortPath, PathDigitPositions)) return nullptr;
+  put(" km, long path ");
+  if (!figure(figures.result.longPath, PathDigitPositions)) return nullptr;
+  put(" km");
+  if (!figures.hasBearing) {
+    put(", no bearing: the same place");
+    return out;
+  }
+  put(", bearing ");
+  if (!figure(figures.result.bearing, BearingDigitPositions)) return nullptr;
+  put(" degrees, long-path bearing ");
+  if (!figure(LongPathBearing(figures.result.bearing), BearingDigitPositions)) return nullptr;
+  put(" degrees");
+  return out;
+}
+
 void AppendPathFiguresText(const PathFigures& figures, DistanceUnit unit, Arithmetic arithmetic,
                            std::string& line) {
+  if (unit == DistanceUnit::Kilometres && arithmetic == Arithmetic::Shortcuts) {
+    char text[MostKilometresTextLength];
+    if (const char* end = PutKilometresText(figures, text)) {
+      line.append(text, static_cast<std::size_t>(end - text));
+      return;
+    }
+  }
   const std::string_view symbol = UnitSymbol(unit);
   line.append("short path ");
   AppendDistance(figures.result.shortPath, unit, arithmetic, line);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cmath>
@@ -190,6 +191,20 @@ void AnswerPosition(QueryContext& context, Words& words, std::string& line) {
 void AppendPath(const Options& options, const PathEnd& from, const PathEnd& to,
                 const PathFigures& figures, std::string& line) {
   if (options.format == Format::Text) {
+    // Built in place and appended at once where the figures allow.
+    constexpr std::size_t MostLocator = 2 * LocatorLevels.size();
+    if (options.unit == DistanceUnit::Kilometres && options.arithmetic == Arithmetic::Shortcuts &&
+        from.locator.size() <= MostLocator && to.locator.size() <= MostLocator) {
+      char text[2 * MostLocator + sizeof " to : " + MostKilometresTextLength];
+      char* at = std::copy(from.locator.begin(), from.locator.end(), text);
+      at = std::copy_n(" to ", 4, at);
+      at = std::copy(to.locator.begin(), to.locator.end(), at);
+      at = std::copy_n(": ", 2, at);
+      if (const char* end = PutKilometresText(figures, at)) {
+        line.append(text, static_cast<std::size_t>(end - text));
+        return;
+      }
+    }
     line.append(from.locator).append(" to ").append(to.locator).append(": ");
     AppendPathFiguresText(figures, options.unit, options.arithmetic, line);
     return;
@@ -342,6 +357,55 @@ PathQuery ReadPathStations(QueryContext& context, std::span<const std::string_vi
   return ReadPathQueryWords(context, words, [&context](Words& reader) {
     return ReadPathStationWords(context, reader, "path");
   });
+}
+
+namespace {
+
+bool IsLineBlank(char ch) {
+  return ch == ' ' || ch == '\t';
+}
+
+}  // namespace
+
+// Words of these forms are no pasted coordinate and hold no position
+// written with blanks, so the general reading would take them as they
+// are. A word that begins with # begins a comment, as in SplitWords.
+bool ReadPlainPathLine(const Options& options, std::string_view line, PathQuery& query) {
+  if (options.arithmetic != Arithmetic::Shortcuts) return false;
+  std::size_t at = 0;
+  // Whether the words end here, at the line's end or a comment.
+  const auto ended = [&at, line] {
+    while (at < line.size() && IsLineBlank(line[at])) ++at;
+    return at == line.size() || line[at] == '#';
+  };
+  if (ended()) return false;
+  const char first = line[at];
+  if ((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z')) {
+    for (PathEnd* end : {&query.from, &query.to}) {
+      if (ended()) return false;
+      const std::size_t start = at;
+      while (at < line.size() && !IsLineBlank(line[at])) ++at;
+      if (!ReadLocatorCentre(line.substr(start, at - start), end->locator, end->position))
+        return false;
+    }
+    return ended();
+  }
+  std::array<ArcSeconds, 4> values{};
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (ended()) return false;
+    std::size_t length = 0;
+    const Axis axis = i % 2 == 0 ? Axis::Latitude : Axis::Longitude;
+    if (!PlainDegreesPrefix(line.substr(at), axis, length, values[i])) return false;
+    at += length;
+    if (at < line.size() && !IsLineBlank(line[at])) return false;
+  }
+  if (!ended()) return false;
+  // ReadPathEnd gives a position the screens' locator for it.
+  query.from.position = {values[0], values[1]};
+  query.to.position = {values[2], values[3]};
+  PositionToLocator(query.from.position, ScreenLocatorLength, query.from.locator);
+  PositionToLocator(query.to.position, ScreenLocatorLength, query.to.locator);
+  return true;
 }
 
 void AppendPathAnswer(const Options& options, const PathQuery& query, std::string& line) {

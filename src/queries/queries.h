@@ -191,6 +191,13 @@ PathQuery ReadPathQuery(QueryContext& context, std::span<const std::string_view>
 // of them worked together (QueryContext::Paths), then each line written as
 // AnswerQuery writes it.
 PathQuery ReadPathStations(QueryContext& context, std::span<const std::string_view> words);
+// The same stations as ReadPathStations reads for the two forms most lines
+// take, read at once from a batch line in one pass: four words of plain
+// decimal degrees, LAT LON LAT LON, each below its limit, or two locators,
+// maybe a comment after them. False, `query` left as it may have been
+// partly filled, for every other line, whose words ReadPathStations then
+// reads.
+bool ReadPlainPathLine(const Options& options, std::string_view line, PathQuery& query);
 void AppendPathAnswer(const Options& options, const PathQuery& query, std::string& line);
 // An error in place of a batch line's result.
 void AppendErrorLine(Format format, long lineNumber, std::string_view message, std::string& line);

@@ -2,6 +2,7 @@
 // not offered outside this folder.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -20,5 +21,12 @@ float LongPathBearing(float bearing);
 // long-path bearing 108.0 degrees".
 void AppendPathFiguresText(const PathFigures& figures, DistanceUnit unit, Arithmetic arithmetic,
                            std::string& line);
+// The same in kilometres by the shortcuts, written at `out`, which has room
+// for MostKilometresTextLength characters: the end of what was written.
+// Null where a figure takes the general route.
+inline constexpr std::size_t MostKilometresTextLength =
+    sizeof "short path  km, long path  km, bearing  degrees, long-path bearing  degrees" - 1 +
+    4 * MostShortMaskedLength;
+char* PutKilometresText(const PathFigures& figures, char* out);
 
 }  // namespace qth

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -30,6 +31,7 @@ constexpr AxisRules LatitudeRules{"latitude", LatitudeDegreeLimit, 'N', 'S'};
 constexpr AxisRules LongitudeRules{"longitude", LongitudeDegreeLimit, 'E', 'W'};
 constexpr std::array<const char*, MostParts> PartNames{"degrees", "minutes", "seconds"};
 constexpr std::array<ExactUnits, MostParts> ArcSecondsPerPart{3600, 60, 1};
+constexpr double ArcSecondsPerDegree = 3600;
 
 // "the latitude is above 90 degrees"
 std::string AboveDegreeLimit(const AxisRules& rules) {
@@ -93,6 +95,92 @@ float SingleValue(std::string_view digits, Arithmetic arithmetic) {
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   static_cast<void>(end);
   return error == std::errc::result_out_of_range ? HUGE_VALF : value;
+}
+
+// Digits read at once into a double: fewer than 2^53 and a power of ten
+// up to 10^22, each exact, so their quotient is the decimal value rounded
+// once to double precision.
+constexpr int MostQuickDigits = 15;
+constexpr std::array<double, MostQuickDigits + 1> QuickPowersOfTen = [] {
+  std::array<double, MostQuickDigits + 1> powers{};
+  double power = 1;
+  for (double& each : powers) {
+    each = power;
+    power *= 10;
+  }
+  return powers;
+}();
+// The double's bits below a float's last place (29 of them in a normal
+// float's range) holding a one and zeros: halfway between two floats.
+constexpr std::uint64_t BelowFloatPlace = (std::uint64_t{1} << 29) - 1;
+constexpr std::uint64_t HalfFloatPlace = std::uint64_t{1} << 28;
+// 10^-k rounded once, and how many units in a double's last place the
+// product of the digits with it may miss the decimal value by, and more:
+// each of the two roundings misses by at most 2^-53 of the value, so the
+// product by less than 2^-51.9 of it, which is less than 2.2 units of the
+// product's own last place.
+constexpr std::array<double, MostQuickDigits + 1> QuickInversePowers = [] {
+  std::array<double, MostQuickDigits + 1> inverses{};
+  for (std::size_t k = 0; k < inverses.size(); ++k) inverses[k] = 1 / QuickPowersOfTen[k];
+  return inverses;
+}();
+constexpr std::uint64_t ProductMargin = 3;
+
+// Up to eight digits at once, from eight bytes read together: how many of
+// them begin the bytes (the first digit in the lowest byte), and `whole`
+// taken on by them. Taking '0' away from each byte leaves a digit 0 to 9
+// and anything else with its high bit set, after adding 0x76 if not
+// before; a byte below '0' borrows from the next and one above carries into
+// it, but only bytes after the first that is no digit, which are not used.
+std::size_t TakeEightDigits(const char* bytes, std::uint64_t& whole) {
+  static constexpr std::array<std::uint64_t, 9> Powers{
+      1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000};
+  std::uint64_t block = 0;
+  for (std::size_t at = 0; at < 8; ++at)
+    block |= std::uint64_t{static_cast<unsigned char>(bytes[at])} << (8 * at);
+  std::uint64_t values = block - 0x3030303030303030;
+  const std::uint64_t others = (values | (values + 0x7676767676767676)) & 0x8080808080808080;
+  const auto count = static_cast<std::size_t>(std::countr_zero(others) / 8);
+  if (count == 0) return 0;
+  // The digits moved to the top, zeros below as if leading zeros, then
+  // paired, and the pairs joined, as eight digits are.
+  values <<= 8 * (8 - count);
+  values = values * 10 + (values >> 8);
+  values = ((values & 0x000000FF000000FF) * (100 + (1000000ull << 32)) +
+            ((values >> 16) & 0x000000FF000000FF) * (1 + (10000ull << 32))) >>
+           32;
+  whole = whole * Powers[count] + values;
+  return count;
+}
+
+// `whole` x 10^-decimals rounded to single precision as SingleValue rounds
+// it, by the double quotient, or nothing where it lies halfway between two
+// floats.
+// Rounding to nearest keeps the order and every halfway point between two
+// floats is a double, so the double quotient lies on the same side of each
+// of them as the decimal value, or on it; off them both round to the same
+// float. The quotient is 0 or at least 10^-15, within the normal floats.
+std::optional<float> DividedSingle(std::uint64_t whole, int decimals) {
+  const double value =
+      static_cast<double>(whole) / QuickPowersOfTen[static_cast<std::size_t>(decimals)];
+  if ((std::bit_cast<std::uint64_t>(value) & BelowFloatPlace) == HalfFloatPlace)
+    return std::nullopt;
+  return static_cast<float>(value);
+}
+
+// The same by a product, where it lies farther than the margin from every
+// halfway point between two floats: within the double's own binade those
+// are 2^28 units from its floats, and the floats next to the binade's
+// edges much farther, so the product and the decimal value lie between the
+// same two of them and round to the same float. A product near one takes
+// the quotient.
+std::optional<float> QuickSingle(std::uint64_t whole, int decimals) {
+  const double product =
+      static_cast<double>(whole) * QuickInversePowers[static_cast<std::size_t>(decimals)];
+  const std::uint64_t below = std::bit_cast<std::uint64_t>(product) & BelowFloatPlace;
+  if (below - (HalfFloatPlace - ProductMargin) <= 2 * ProductMargin)
+    return DividedSingle(whole, decimals);
+  return static_cast<float>(product);
 }
 
 // The part exactly, in units of 10^-ExactDecimalPlaces of its own unit.
@@ -492,6 +580,56 @@ Coordinate ReadAdifCoordinate(std::string_view text, Axis axis, Arithmetic arith
   return ReadDegreesThenMinutes(text, axis, text, arithmetic);
 }
 
+// A float of degrees has 24 significant bits and 3600 has 8 above its
+// trailing zeros, so their product in double precision is exact: the
+// seconds of arc that FormArcSeconds gives for degrees alone.
+std::optional<ArcSeconds> PlainDegreesArcSeconds(std::string_view word, Axis axis) {
+  std::size_t length = 0;
+  ArcSeconds read = 0;
+  if (!PlainDegreesPrefix(word, axis, length, read) || length != word.size()) return std::nullopt;
+  return read;
+}
+
+bool PlainDegreesPrefix(std::string_view text, Axis axis, std::size_t& length,
+                        ArcSeconds& arcSeconds) {
+  const float limit = axis == Axis::Latitude ? LatitudeDegreeLimit : LongitudeDegreeLimit;
+  // Signs are as common as none: taken without a branch.
+  const char lead = text.empty() ? '\0' : text[0];
+  const bool minus = lead == '-';
+  const bool signedText = minus || lead == '+';
+  // The digits' value wraps past 19 of them, which are refused anyway.
+  std::uint64_t whole = 0;
+  std::size_t i = static_cast<std::size_t>(signedText);
+  const std::size_t first = i;
+  const auto digits = [&whole, &i, text] {
+    while (text.size() - i >= 8) {
+      const std::size_t taken = TakeEightDigits(text.data() + i, whole);
+      i += taken;
+      if (taken < 8) return;
+    }
+    for (; i < text.size() && IsDigit(text[i]); ++i)
+      whole = whole * 10 + static_cast<std::uint64_t>(text[i] - '0');
+  };
+  digits();
+  const std::size_t wholeDigits = i - first;
+  std::size_t decimals = 0;
+  if (i < text.size() && text[i] == '.') {
+    const std::size_t point = ++i;
+    digits();
+    decimals = i - point;
+  }
+  const std::size_t count = wholeDigits + decimals;
+  length = i;
+  if (count == 0 || count > MostQuickDigits) return false;
+  std::optional<float> value = QuickSingle(whole, static_cast<int>(decimals));
+  if (!value) value = SingleValue(text.substr(first, i - first), Arithmetic::Shortcuts);
+  if (!(*value < limit)) return false;
+  const ArcSeconds magnitude = static_cast<double>(*value) * ArcSecondsPerDegree;
+  arcSeconds =
+      std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | std::uint64_t{minus} << 63);
+  return true;
+}
+
 ArcSeconds FormArcSeconds(const Coordinate& coordinate) {
   const ArcSeconds magnitude =
       DmsToArcSeconds(coordinate.degrees, coordinate.minutes, coordinate.seconds);
@@ -502,18 +640,26 @@ std::string ReadLocator(std::string_view argument) {
   if (!IsLocatorLength(argument.size()))
     FailArgument(argument,
                  "a locator has 4, 6, 8 or 10 characters, not " + std::to_string(argument.size()));
-  std::string locator;
-  for (std::size_t i = 0; i < argument.size(); ++i) {
-    const LocatorLevel& level = LocatorLevels[i / 2];
-    const char ch = UpperCase(argument[i]);
+  const std::size_t bad = FirstBadLocatorCharacter(argument);
+  if (bad < argument.size()) {
+    const LocatorLevel& level = LocatorLevels[bad / 2];
     const char last = static_cast<char>(level.base + level.digits - 1);
-    if (ch < level.base || ch > last)
-      FailArgument(argument, "character " + std::to_string(i + 1) + " must be " +
-                                 (level.base == '0' ? "a digit " : "a letter ") + level.base +
-                                 " to " + last);
-    locator += ch;
+    FailArgument(argument, "character " + std::to_string(bad + 1) + " must be " +
+                               (level.base == '0' ? "a digit " : "a letter ") + level.base +
+                               " to " + last);
   }
+  std::string locator(argument);
+  for (char& ch : locator) ch = UpperCase(ch);
   return locator;
+}
+
+std::size_t FirstBadLocatorCharacter(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const LocatorLevel& level = LocatorLevels[i / 2];
+    const char ch = UpperCase(text[i]);
+    if (ch < level.base || ch > static_cast<char>(level.base + level.digits - 1)) return i;
+  }
+  return text.size();
 }
 
 }  // namespace qth

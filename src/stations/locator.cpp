@@ -57,13 +57,18 @@ bool InCellRoute(double offset) {
   return offset >= 0 && offset < kCellRouteLimit;
 }
 
-// floor(offset / step) for an offset in the cell route. The double quotient
-// may round up onto the next whole number k when the true quotient lies just
-// below it, never down past one (rounding keeps the order, and whole numbers
-// are representable); k * step is exact, so one comparison settles it.
-std::uint32_t WholeCells(double offset, double step) {
-  const auto cells = static_cast<std::uint32_t>(offset / step);
-  return static_cast<double>(cells) * step > offset ? cells - 1 : cells;
+// floor(offset / step) for an offset in the cell route. The product with
+// the step's inverse, rounded twice, lies within 2^-51.9 of the true
+// quotient's size of it, below 2^31: less than 2^-20 off, so its whole part
+// is the floor or one either side of it. k * step is exact for every k
+// below 2^32, so two comparisons settle it.
+std::uint32_t WholeCells(double offset, double step, double inverse) {
+  auto cells = static_cast<std::uint32_t>(offset * inverse);
+  if (static_cast<double>(cells) * step > offset)
+    --cells;
+  else if (static_cast<double>(cells + 1) * step <= offset)
+    ++cells;
+  return cells;
 }
 
 // The digits of every level, the coarsest first, from the number of whole
@@ -74,8 +79,11 @@ std::uint32_t WholeCells(double offset, double step) {
 // the quotient); the remainder it leaves is exact (k >= 1 steps taken away
 // are at least half the offset); and as the cells nest, the floors level by
 // level are the digits of the floor at the finest.
-void CellDigits(std::uint32_t cells, std::size_t levels, int (&digits)[LocatorLevels.size()]) {
-  for (std::size_t i = levels; i-- > 1;) {
+// Worked for each number of levels on its own, so that the radices are
+// constants.
+template <std::size_t Levels>
+void CellDigits(std::uint32_t cells, int (&digits)[LocatorLevels.size()]) {
+  for (std::size_t i = Levels; i-- > 1;) {
     const auto radix = static_cast<std::uint32_t>(LocatorLevels[i].digits);
     digits[i] = static_cast<int>(cells % radix);
     cells /= radix;
@@ -83,17 +91,44 @@ void CellDigits(std::uint32_t cells, std::size_t levels, int (&digits)[LocatorLe
   digits[0] = static_cast<int>(cells);
 }
 
-std::string LocatorByCells(double x, double y, std::size_t levels) {
-  const LocatorLevel& finest = LocatorLevels[levels - 1];
+template <std::size_t Levels>
+void LocatorByCells(double x, double y, std::string& text) {
+  const LocatorLevel& finest = LocatorLevels[Levels - 1];
   int lon[LocatorLevels.size()], lat[LocatorLevels.size()];
-  CellDigits(WholeCells(x, finest.lonStep), levels, lon);
-  CellDigits(WholeCells(y, finest.latStep), levels, lat);
-  char text[2 * LocatorLevels.size()];
-  for (std::size_t i = 0; i < levels; ++i) {
+  CellDigits<Levels>(WholeCells(x, finest.lonStep, 1 / finest.lonStep), lon);
+  CellDigits<Levels>(WholeCells(y, finest.latStep, 1 / finest.latStep), lat);
+  text.resize(2 * Levels);
+  for (std::size_t i = 0; i < Levels; ++i) {
     text[2 * i] = static_cast<char>(LocatorLevels[i].base + lon[i]);
     text[2 * i + 1] = static_cast<char>(LocatorLevels[i].base + lat[i]);
   }
-  return std::string(text, 2 * levels);
+}
+
+void LocatorByCells(double x, double y, std::size_t levels, std::string& text) {
+  switch (levels) {
+    case 1:
+      return LocatorByCells<1>(x, y, text);
+    case 2:
+      return LocatorByCells<2>(x, y, text);
+    case 3:
+      return LocatorByCells<3>(x, y, text);
+    case 4:
+      return LocatorByCells<4>(x, y, text);
+    default:
+      return LocatorByCells<LocatorLevels.size()>(x, y, text);
+  }
+}
+
+// offset + corner as one rounding in extended precision and a second to
+// double would give it. With |offset| <= corner, sum - corner is exact and
+// the double sum misses by offset - (sum - corner); where that is none the
+// sum is exact, and both roundings keep it.
+double FromCorner(double offset, double corner) {
+  if (std::fabs(offset) <= corner) {
+    const double sum = offset + corner;
+    if ((sum - corner) - offset == 0) return sum;
+  }
+  return static_cast<double>(static_cast<long double>(offset) + corner);
 }
 
 // A longitude past 180 degrees (the entry form allows 180 degrees with
@@ -133,35 +168,38 @@ bool IsLocatorLength(std::size_t length) {
 }
 
 std::string PositionToLocator(const Position& position, int length) {
+  std::string locator;
+  PositionToLocator(position, length, locator);
+  return locator;
+}
+
+void PositionToLocator(const Position& position, int length, std::string& locator) {
   const ArcSeconds lon = IntoGridLongitude(position.lon);
   // The far edges of the grid belong to its last cells, not to cells
   // beyond it. A longitude a hair past 180 degrees west, brought a whole
   // turn back, may round onto the east edge itself.
-  double x = static_cast<double>(static_cast<long double>(lon) + kHalfTurn);
+  double x = FromCorner(lon, kHalfTurn);
   if (x >= kWholeTurn) x -= 1;
-  double y = static_cast<double>(static_cast<long double>(position.lat) + kQuarterTurn);
+  double y = FromCorner(position.lat, kQuarterTurn);
   if (position.lat == kQuarterTurn) y -= 1;
 
   // A length of no whole level (no caller passes one) gives the nearest one.
   const std::size_t levels = std::clamp<std::size_t>(
       LevelsOf(static_cast<std::size_t>(std::max(length, 0))), 1, LocatorLevels.size());
-  if (InCellRoute(x) && InCellRoute(y)) return LocatorByCells(x, y, levels);
-  std::string locator;
+  if (InCellRoute(x) && InCellRoute(y)) return LocatorByCells(x, y, levels, locator);
+  locator.clear();
   for (std::size_t i = 0; i < levels; ++i) {
     const LocatorLevel& level = LocatorLevels[i];
     const bool last = i + 1 == levels;
     locator += static_cast<char>(level.base + static_cast<int>(CellDigit(x, level.lonStep, last)));
     locator += static_cast<char>(level.base + static_cast<int>(CellDigit(y, level.latStep, last)));
   }
-  return locator;
 }
 
-Station LocatorToPosition(std::string_view locator) {
-  // A text of no whole level (no caller passes one) is read as the lowest
-  // field rather than past its end.
-  const std::size_t levels =
-      std::max<std::size_t>(1, std::min(LevelsOf(locator.size()), LocatorLevels.size()));
-  const std::string text = locator.size() >= 2 ? std::string(locator) : std::string("AA");
+namespace {
+
+// The centre of the cell of a text of `levels` whole levels.
+Position CentreOf(std::string_view text, std::size_t levels) {
   double lon = -kHalfTurn;
   double lat = -kQuarterTurn;
   for (std::size_t i = 0; i < levels; ++i) {
@@ -175,6 +213,27 @@ Station LocatorToPosition(std::string_view locator) {
   const LocatorLevel& last = LocatorLevels[levels - 1];
   lon += last.lonStep / 2;
   lat += last.latStep / 2;
+  return {lat, lon};
+}
+
+}  // namespace
+
+bool ReadLocatorCentre(std::string_view word, std::string& locator, Position& centre) {
+  if (!IsLocatorLength(word.size()) || FirstBadLocatorCharacter(word) != word.size()) return false;
+  locator.assign(word);
+  for (char& ch : locator) ch = UpperCase(ch);
+  centre = CentreOf(locator, LevelsOf(locator.size()));
+  return true;
+}
+
+Station LocatorToPosition(std::string_view locator) {
+  // A text of no whole level (no caller passes one) is read as the lowest
+  // field rather than past its end.
+  const std::size_t levels =
+      std::max<std::size_t>(1, std::min(LevelsOf(locator.size()), LocatorLevels.size()));
+  const std::string text = locator.size() >= 2 ? std::string(locator) : std::string("AA");
+  const Position centre = CentreOf(text, levels);
+  const double lat = centre.lat, lon = centre.lon;
 
   // No centre lies on the equator or the prime meridian, so the signs of the
   // centre are the hemispheres of the whole cell.

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -68,6 +69,19 @@ Coordinate ReadCoordinate(std::string_view text, Axis axis, std::string_view arg
 Coordinate ReadAdifCoordinate(std::string_view text, Axis axis, Arithmetic arithmetic);
 // Seconds of arc as the entry form computes them from its parts.
 ArcSeconds FormArcSeconds(const Coordinate& coordinate);
+// A coordinate written as plain decimal degrees, signed or not ("51.5074",
+// "-0.1278", "+5", ".5"), below its axis's limit: its seconds of arc, those
+// of FormArcSeconds(ReadCoordinate(word, ...)) with the shortcuts, without
+// the exact units that no limit short of the edge needs. Nothing for every
+// other word (and for a value at or past the limit), which ReadCoordinate
+// then reads.
+std::optional<ArcSeconds> PlainDegreesArcSeconds(std::string_view word, Axis axis);
+// The same for the number that `text` begins with, up to the first
+// character that cannot go on with it, and its length: a word of its own
+// where that character is a blank or the text's end. False where there is
+// none.
+bool PlainDegreesPrefix(std::string_view text, Axis axis, std::size_t& length,
+                        ArcSeconds& arcSeconds);
 
 struct WrittenPosition {
   Coordinate lat, lon;
@@ -147,6 +161,8 @@ std::string ReadLocator(std::string_view argument);
 // on 180 degrees east, which belongs to the cells west of it; a longitude
 // past 180 degrees gets the locator of the same meridian a whole turn back.
 std::string PositionToLocator(const Position& position, int length = ScreenLocatorLength);
+// The same written into `locator`, the room it has kept.
+void PositionToLocator(const Position& position, int length, std::string& locator);
 
 // The locator of 8 or 10 characters of a coordinate exactly as written: no
 // binary rounding, so a point written on a cell edge is in the cell that
@@ -156,6 +172,11 @@ std::string ExactLocator(const WrittenPosition& position, int length);
 // The centre of the cell that a locator of 4, 6, 8 or 10 characters names;
 // lower case is taken as upper case.
 Station LocatorToPosition(std::string_view locator);
+// A word that ReadLocator takes, read without the exception and without
+// the degree-minute-second parts: true, its text in upper case and the
+// position of LocatorToPosition's centre; false, with nothing set, for
+// every word ReadLocator refuses.
+bool ReadLocatorCentre(std::string_view word, std::string& locator, Position& centre);
 
 // A cell of the grid, or a block of them: its south-west corner and its
 // size in seconds of arc.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "stations.h"
 
@@ -17,5 +18,9 @@ inline constexpr ExactUnits ExactUnitsPerArcSecond = PowerOfTen(ExactDecimalPlac
 
 // 4, 6, 8 or 10 characters: whole levels only.
 bool IsLocatorLength(std::size_t length);
+// In a text of whole levels, the place of the first character outside its
+// level's letters or digits (in either case), or the text's length when
+// every one is in.
+std::size_t FirstBadLocatorCharacter(std::string_view text);
 
 }  // namespace qth

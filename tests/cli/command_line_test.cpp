@@ -2,8 +2,10 @@
 
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "cli_test_support.h"
+#include "stations.h"
 #include "storage.h"
 
 namespace qth {
@@ -567,6 +569,62 @@ TEST(Batch, HomesInTurnAnswerAsAlone) {
   const Outcome batch = RunLine("path -", input);
   EXPECT_EQ(batch.status, 0) << batch.err;
   EXPECT_EQ(batch.out, expected);
+}
+
+// The forms most batch lines take, four plain decimal degrees or two
+// locators, near and past every limit, each line as its own query gives it.
+TEST(Batch, PlainLinesAnswerAsAlone) {
+  std::mt19937 random(20270104);
+  const auto number = [&random](int whole) {
+    std::string text = std::string("-+ ").substr(random() % 3, 1);
+    if (text == " ") text.clear();
+    const int pick = static_cast<int>(random() % 8);
+    if (pick == 0) return text + (whole == 90 ? "90" : "180");
+    if (pick == 1) return text + (whole == 90 ? "89.99999999" : "179.999999999999");
+    for (int d = static_cast<int>(random() % 4); d > 0; --d)
+      text += static_cast<char>('0' + random() % 10);
+    text += '.';
+    for (int d = static_cast<int>(random() % 17); d > 0; --d)
+      text += static_cast<char>('0' + random() % 10);
+    return text;
+  };
+  const auto locator = [&random] {
+    std::string text;
+    const std::size_t length = 4 + 2 * (random() % 4) - (random() % 9 == 0 ? 1 : 0);
+    for (std::size_t at = 0; at < length; ++at) {
+      const LocatorLevel& level = LocatorLevels[std::min<std::size_t>(at / 2, 4)];
+      const int span = level.digits + (random() % 12 == 0 ? 1 : 0);
+      char ch = static_cast<char>(level.base + random() % static_cast<unsigned>(span));
+      if (level.base == 'A' && random() % 2 == 0) ch = static_cast<char>(ch - 'A' + 'a');
+      text += ch;
+    }
+    return text;
+  };
+  for (const char* options : {"", " --units=nmi", " --format=json"}) {
+    std::string input, expected;
+    for (int line = 1; line <= 600; ++line) {
+      const std::string query =
+          line % 2 == 0 ? locator() + " " + locator()
+                        : number(90) + " " + number(180) + "\t" + number(90) + " " + number(180);
+      input += query + "\n";
+      const Outcome alone = RunLine("path" + std::string(options) + " " + query);
+      if (alone.status == 0) {
+        expected += alone.out;
+        continue;
+      }
+      const std::string message = alone.err.substr(sizeof "qthgrids: " - 1);
+      if (std::string(options) != " --format=json") {
+        expected += "error: line " + std::to_string(line) + ": " + message;
+        continue;
+      }
+      std::string escaped;
+      for (char ch : message.substr(0, message.size() - 1))
+        escaped += ch == '"' || ch == '\\' ? std::string{'\\', ch} : std::string{ch};
+      expected += "{\"line\": " + std::to_string(line) + ", \"error\": \"" + escaped + "\"}\n";
+    }
+    const Outcome batch = RunLine("path -" + std::string(options), input);
+    EXPECT_EQ(batch.out, expected) << options;
+  }
 }
 
 TEST(Batch, EmptyInputAndOverlongLines) {
