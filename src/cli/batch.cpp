@@ -20,13 +20,13 @@ constexpr std::size_t InputBlock = 64 * 1024;
 // handing over, then, as the input goes on coming, twice as many a chunk up
 // to the most, so that a large input wakes the threads a few times less
 // often than its lines; and no more than about this many bytes of them, so
-// that long lines keep the bytes in flight as few as short ones. With
-// threads a chunk is smaller, so that its lines and its output stay in the
-// cache of the core that works them and on their way out.
+// that long lines keep the bytes in flight as few as short ones: few
+// enough that a chunk's lines and its output stay in the cache of the core
+// that works them and on their way out, and that one thread holds the
+// memory of a thousand lines for ten million.
 constexpr std::size_t FirstChunkLines = 256;
 constexpr std::size_t MostChunkLines = 8192;
-constexpr std::size_t MostChunkBytes = 256 * 1024;
-constexpr std::size_t MostThreadChunkBytes = 40 * 1024;
+constexpr std::size_t MostChunkBytes = 40 * 1024;
 // Chunks held a thread: enough that a thread the system holds back for a
 // few milliseconds stalls the others only once they have done every chunk
 // after its own. Their bytes in flight, at most, whatever the number of
@@ -38,7 +38,7 @@ constexpr char DosEndOfFile = '\x1a';
 std::size_t ChunkBytesFor(int jobs) {
   if (jobs <= 1) return MostChunkBytes;
   // As many chunks as are held at most fit in the budget.
-  return std::min(MostThreadChunkBytes,
+  return std::min(MostChunkBytes,
                   MostBatchBytesInFlight / (ChunksPerThread * static_cast<std::size_t>(jobs)));
 }
 
