@@ -120,6 +120,9 @@ template <class V>
   return y - floor >= 0.5 ? floor + 1 : floor;
 }
 
+[[gnu::always_inline]] inline double Sqrt(double x) {
+  return std::sqrt(x);
+}
 [[gnu::always_inline]] inline Lanes Sqrt(Lanes x) {
   Lanes r;
   for (std::size_t i = 0; i < LaneCount; ++i) r[i] = std::sqrt(x[i]);
@@ -269,6 +272,22 @@ template <class V>
     }
     if (x < 0) result.sin = -result.sin;
     return result;
+  }
+}
+
+// The sine alone, the bits of SinCosOf's: one of the two series for a
+// double, both (and the choice) in lanes.
+template <class V>
+[[gnu::always_inline]] inline V SineOf(V x) {
+  if constexpr (IsLanes<V>) {
+    return SinCosOf(x).sin;
+  } else {
+    const double a = std::fabs(x);
+    if (!(a <= kMostAngle)) return kNaN;
+    const auto [hi, lo, k] = ReducedAngle(a);
+    const auto quadrants = static_cast<long>(k);
+    const double s = quadrants % 2 == 0 ? SineNearZero(hi, lo) : CosineNearZero(hi, lo);
+    return (quadrants % 4 >= 2) != (x < 0) ? -s : s;
   }
 }
 
