@@ -370,8 +370,8 @@ template <class V>
   return Select<V>(none, BoundedOf<V>{}, {v, own + drift});
 }
 
-// QuadrantAngle with its bound on its usual course: y and x not both
-// exact zeros nor both near zero, their signs and which is the larger
+// QuadrantAngle with its bound, where y and x are neither both exact zeros
+// nor both near zero, and the sign of y and which is the larger are
 // settled. A component known to be non-negative in both evaluations skips
 // its sign test.
 template <class V>
@@ -386,7 +386,6 @@ template <class V>
   // The two branches differ by the gap between SinglePi / 2 and a true
   // quarter turn, so the choice must agree.
   const MaskOf<V> steep = GreaterCourse(ay, ax, false, settled);
-  if (!xNonNegative) settled = settled && SignSettled(x);
   const BoundedOf<V> num = Select<V>(steep, ax, ay);
   const BoundedOf<V> den = Select<V>(steep, ay, ax);
   const V q = num.v / den.v;
@@ -402,7 +401,18 @@ template <class V>
     r = x.v < 0 ? behind : r;
   }
   if (!yNonNegative) r = y.v < 0 ? -r : r;
-  return Held<V>({r, e}, maths::Abs(r));
+  const BoundedOf<V> angle = Held<V>({r, e}, maths::Abs(r));
+  if (xNonNegative) return angle;
+  // Where the sign of x is open, a steep angle lies within atan(|x| / |y|)
+  // of a quarter turn whichever it is. (The reference meets this in the run
+  // to the antipode, where the sign of its x is rounding noise.)
+  const MaskOf<V> open = !SignSettled(x);
+  if (!Any(open)) return angle;
+  settled = settled && (steep || !open);
+  const V quarter = y.v < 0 ? Broadcast<V>(-SinglePi / 2) : Broadcast<V>(SinglePi / 2);
+  const BoundedOf<V> near =
+      Held<V>({quarter, OverShrunk(ax.v + ax.e, ay.v, ay.e)}, Broadcast<V>(SinglePi / 2));
+  return Select<V>(open, near, angle);
 }
 
 // QuadrantAngle with its bound, or nothing where one of its decisions is
@@ -412,18 +422,8 @@ std::optional<Bounded> Quadrant(Bounded y, Bounded x, bool yNonNegative = false,
   if (ExactZero(y) && ExactZero(x)) return Bounded{SinglePi / 2, 0};
   bool settled = true;
   const Bounded angle = QuadrantCourse(y, x, yNonNegative, xNonNegative, settled);
-  if (settled) return angle;
-  if (!NonZero(y) && !NonZero(x)) return std::nullopt;
-  if (!(yNonNegative || SignSettled(y))) return std::nullopt;
-  const Bounded ay = Abs(y);
-  const Bounded ax = Abs(x);
-  const auto steep = Greater(ay, ax);
-  // Steep, the angle lies within atan(|x| / |y|) of a quarter turn whichever
-  // the sign of x. (The reference meets this in the run to the antipode,
-  // where the sign of its x is rounding noise.)
-  if (!steep || !*steep || xNonNegative || SignSettled(x)) return std::nullopt;
-  const double quarter = y.v < 0 ? -SinglePi / 2 : SinglePi / 2;
-  return Held({quarter, OverShrunk(ax.v + ax.e, ay.v, ay.e)}, SinglePi / 2);
+  if (!settled) return std::nullopt;
+  return angle;
 }
 
 // The sine and cosine of QuadrantAngle(y, x) from y and x themselves,
