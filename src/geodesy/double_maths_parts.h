@@ -307,8 +307,13 @@ template <class V>
     const TwoDoubles& base = kArctangentOfEighths[static_cast<std::size_t>(i - 2)];
     return base.hi + (t + (base.lo + tail));
   } else {
+    const LaneMask below = q < 0.25;
+    const bool anyBelow = (below[0] | below[1] | below[2] | below[3]) != 0;
     const Lanes z = q * q;
-    const Lanes small = q + q * z * Horner(kArctangentTerms, z);
+    const Lanes small = anyBelow ? q + q * z * Horner(kArctangentTerms, z) : Lanes{};
+    // Where every lane is below 1/4, or none, one branch serves.
+    if ((below[0] & below[1] & below[2] & below[3]) != 0)
+      return q >= 0 && q <= 1 ? small : Lanes{} + kNaN;
     // Lanes below 1/4 take their eighth as 2/8, unused.
     const Lanes i = NearestAway(8 * q);
     const Lanes eighth = i < 2 || !(q <= 1) ? Lanes{} + 2 : i;

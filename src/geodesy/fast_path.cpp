@@ -1066,9 +1066,11 @@ template <bool kWithBearing, class V>
   return FromCentralCosineCourse<kWithBearing>(pair, C, settled);
 }
 
-// Every branch, one pair at a time.
+// Every branch, one pair at a time; called, not inlined, from the lanes,
+// which seldom need it.
 template <bool kWithBearing>
-std::optional<EllipsePath> EveryBranch(double lat1, double lon1, double lat2, double lon2) {
+[[gnu::noinline]] std::optional<EllipsePath> EveryBranch(double lat1, double lon1, double lat2,
+                                                         double lon2) {
   const bool sameLat = lat1 == lat2;
   const bool opposite = lat2 == -lat1;
   const auto g1 = GeocentricAt(lat1);
