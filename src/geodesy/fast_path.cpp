@@ -607,35 +607,28 @@ template <class V>
 }
 
 // A value the reference holds as a double: known to within a bound, or one
-// of at most two doubles, each exact.
-struct Choices {
-  Bounded first;
-  std::optional<Bounded> second;
+// of at most two doubles, each exact (the second where `two`).
+template <class V>
+struct ChoicesOf {
+  BoundedOf<V> first;
+  V second;
+  MaskOf<V> two;
 };
 
 // The doubles that values within e of hi + lo (hi = fl(hi + lo)) round to:
 // hi alone, or hi and a neighbour where the interval crosses one midpoint.
-// Its usual course is hi alone, known to within a bound or exactly.
 template <class V>
-[[gnu::always_inline]] inline BoundedOf<V> RoundingsCourse(SplitAngleOf<V> x, MaskOf<V>& settled) {
+[[gnu::always_inline]] inline ChoicesOf<V> RoundingsOf(SplitAngleOf<V> x) {
   const V up = Neighbour(x.hi, 1) - x.hi;
   const V down = x.hi - Neighbour(x.hi, -1);
   const V reach = kSafety * x.e;
   // Narrower than half the smaller gap, the interval crosses one midpoint at most.
   const MaskOf<V> wide = !(reach < (down < up ? down : up) / 4);
-  settled = settled && (wide || !(x.lo + reach >= up / 2 || reach - x.lo >= down / 2));
-  return Select<V>(wide, BoundedOf<V>{x.hi, maths::Abs(x.lo) + x.e + Rounding(x.hi)},
-                   BoundedOf<V>{x.hi, V{}});
-}
-
-Choices RoundingsOf(SplitAngle x) {
-  bool alone = true;
-  const Bounded one = RoundingsCourse(x, alone);
-  if (alone) return {one, {}};
-  const double up = Neighbour(x.hi, 1) - x.hi;
-  const double down = x.hi - Neighbour(x.hi, -1);
-  if (x.lo + kSafety * x.e >= up / 2) return {one, Exact(x.hi + up)};
-  return {one, Exact(x.hi - down)};
+  const MaskOf<V> above = x.lo + reach >= up / 2;
+  const MaskOf<V> below = reach - x.lo >= down / 2;
+  return {Select<V>(wide, BoundedOf<V>{x.hi, maths::Abs(x.lo) + x.e + Rounding(x.hi)},
+                    BoundedOf<V>{x.hi, V{}}),
+          above ? x.hi + up : x.hi - down, !wide && (above || below)};
 }
 
 // The stations, as both evaluations below see them.
@@ -690,24 +683,13 @@ template <class V>
 }
 
 template <class V>
-[[gnu::always_inline]] inline BoundedOf<V> CentralCosineCourse(const PairOf<V>& pair,
-                                                               MaskOf<V>& settled) {
+[[gnu::always_inline]] inline ChoicesOf<V> CentralCosine(const PairOf<V>& pair) {
   const auto [sum, terms] = PlainCentralCosine(pair);
-  const BoundedOf<V> plain = Held(sum, terms);
+  const ChoicesOf<V> plain{Held(sum, terms), V{}, V{} != 0};
   const MaskOf<V> extreme = maths::Abs(sum.v) > kNearlyOne;
   if (!Any(extreme)) return plain;
-  MaskOf<V> alone = settled;
-  const BoundedOf<V> near =
-      RoundingsCourse(NearlyExtremeCosine(sum.v < 0, pair, kExtended * terms), alone);
-  settled = extreme ? alone : settled;
-  return Select<V>(extreme, near, plain);
-}
-
-Choices CentralCosine(const Pair& pair) {
-  const auto [sum, terms] = PlainCentralCosine(pair);
-  if (std::fabs(sum.v) > kNearlyOne)
-    return RoundingsOf(NearlyExtremeCosine(sum.v < 0, pair, kExtended * terms));
-  return {Held(sum, terms), {}};
+  const ChoicesOf<V> near = RoundingsOf(NearlyExtremeCosine(sum.v < 0, pair, kExtended * terms));
+  return {Select<V>(extreme, near.first, plain.first), near.second, extreme && near.two};
 }
 
 // The sine of the central angle from its cosine, as the reference forms it:
@@ -1027,10 +1009,10 @@ template <bool kWithBearing>
 std::optional<EllipsePath> FromPair(const Pair& pair) {
   // Where the reference's C may be either of two doubles, both must lead to
   // the same results.
-  const Choices C = CentralCosine(pair);
+  const ChoicesOf<double> C = CentralCosine(pair);
   const auto path = FromCentralCosine<kWithBearing>(pair, C.first);
-  if (!path || !C.second) return path;
-  const auto other = FromCentralCosine<kWithBearing>(pair, *C.second);
+  if (!path || !C.two) return path;
+  const auto other = FromCentralCosine<kWithBearing>(pair, Exact(C.second));
   if (!other || !SameBits(*path, *other)) return std::nullopt;
   return path;
 }
@@ -1062,8 +1044,16 @@ template <bool kWithBearing, class V>
     settled = mirrored ? settled : alone;
   }
   const PairOf<V> pair{g1, g2, GapBetween(lon1, lon2), sameLat, opposite};
-  const BoundedOf<V> C = CentralCosineCourse(pair, settled);
-  return FromCentralCosineCourse<kWithBearing>(pair, C, settled);
+  // Where the reference's C may be either of two doubles, both must lead to
+  // the same results.
+  const ChoicesOf<V> C = CentralCosine(pair);
+  const PathOf<V> path = FromCentralCosineCourse<kWithBearing>(pair, C.first, settled);
+  if (!Any(C.two)) return path;
+  MaskOf<V> both = settled;
+  const PathOf<V> other = FromCentralCosineCourse<kWithBearing>(pair, Exactly(C.second), both);
+  both = both && SameBits(path.distance, other.distance) && SameBits(path.bearing, other.bearing);
+  settled = C.two ? both : settled;
+  return path;
 }
 
 // Every branch, one pair at a time; called, not inlined, from the lanes,
