@@ -100,7 +100,7 @@ using MaskOf = std::conditional_t<maths::IsLanes<V>, LaneMask, bool>;
   return m;
 }
 [[gnu::always_inline]] inline bool Any(LaneMask m) {
-  return (m[0] | m[1] | m[2] | m[3]) != 0;
+  return maths::AnyLane(m);
 }
 
 // A constant in every lane.
