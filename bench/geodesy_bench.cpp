@@ -96,17 +96,22 @@ void BM_ComputePathResult(benchmark::State& state) {
 BENCHMARK(BM_ComputePathResult);
 
 // The same pairs several at a time, as the batch works a chunk of lines,
-// with the share of pairs whose lanes go one at a time (their stations'
-// decisions open, or a rare branch).
+// with the share of pairs whose lanes go one at a time (a decision open, or
+// a rare branch), of the DX halves and of the runs to the antipode.
 void BM_PathResultsAtATime(benchmark::State& state) {
   const auto& pairs = BenchPairs();
   std::vector<Position> homes, dxs;
-  std::vector<qth::RadianPair> radians;
+  std::vector<qth::RadianPair> radians, antipodes;
   for (const auto& p : pairs) {
     homes.push_back(p.home);
     dxs.push_back(p.dx);
-    radians.push_back({qth::ArcSecondsToRadians(p.home.lat), qth::ArcSecondsToRadians(p.home.lon),
-                       qth::ArcSecondsToRadians(p.dx.lat), qth::ArcSecondsToRadians(p.dx.lon)});
+    const double lat = qth::ArcSecondsToRadians(p.home.lat);
+    const double lon = qth::ArcSecondsToRadians(p.home.lon);
+    radians.push_back(
+        {lat, lon, qth::ArcSecondsToRadians(p.dx.lat), qth::ArcSecondsToRadians(p.dx.lon)});
+    const Position antipode = qth::AntipodeOf(p.home);
+    antipodes.push_back(
+        {lat, lon, qth::ArcSecondsToRadians(antipode.lat), qth::ArcSecondsToRadians(antipode.lon)});
   }
   std::vector<qth::PathStart> starts(pairs.size());
   std::vector<qth::PathResult> results(pairs.size());
@@ -119,6 +124,9 @@ void BM_PathResultsAtATime(benchmark::State& state) {
   std::vector<std::optional<qth::EllipsePath>> paths(pairs.size());
   state.counters["lane_fallback"] =
       static_cast<double>(qth::FastGreatEllipsePaths(radians, true, paths)) /
+      static_cast<double>(pairs.size());
+  state.counters["home_lane_fallback"] =
+      static_cast<double>(qth::FastGreatEllipsePaths(antipodes, false, paths)) /
       static_cast<double>(pairs.size());
   state.counters["avx2"] = qth::HasAvx2();
 }

@@ -12,12 +12,7 @@ DoubleSinCos DoubleSinCosOf(double x) {
 }
 
 double DoubleSineOf(double x) {
-  const double a = std::fabs(x);
-  if (!(a <= maths::kMostAngle)) return maths::kNaN;
-  const auto [hi, lo, k] = maths::ReducedAngle(a);
-  const auto quadrants = static_cast<long>(k);
-  const double s = quadrants % 2 == 0 ? maths::SineNearZero(hi, lo) : maths::CosineNearZero(hi, lo);
-  return (quadrants % 4 >= 2) != (x < 0) ? -s : s;
+  return maths::SineOf(x);
 }
 
 double DoubleArctangent(double q) {

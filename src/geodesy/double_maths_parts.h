@@ -93,9 +93,21 @@ namespace qth::maths {
 
 // Four doubles at a time, in the processor's vector registers where it has
 // them (two halves of SSE2 otherwise), and the masks their comparisons give.
-using Lanes = double __attribute__((vector_size(4 * sizeof(double))));
-using LaneMask = std::int64_t __attribute__((vector_size(4 * sizeof(double))));
 inline constexpr std::size_t LaneCount = 4;
+using Lanes = double __attribute__((vector_size(LaneCount * sizeof(double))));
+using LaneMask = std::int64_t __attribute__((vector_size(LaneCount * sizeof(double))));
+
+// Whether any lane of a mask is set, and whether every one is.
+[[gnu::always_inline]] inline bool AnyLane(LaneMask m) {
+  std::int64_t any = 0;
+  for (std::size_t i = 0; i < LaneCount; ++i) any |= m[i];
+  return any != 0;
+}
+[[gnu::always_inline]] inline bool EveryLane(LaneMask m) {
+  std::int64_t every = -1;
+  for (std::size_t i = 0; i < LaneCount; ++i) every &= m[i];
+  return every != 0;
+}
 
 template <class V>
 inline constexpr bool IsLanes = std::is_same_v<V, Lanes>;
@@ -120,6 +132,9 @@ template <class V>
   return y - floor >= 0.5 ? floor + 1 : floor;
 }
 
+[[gnu::always_inline]] inline double Sqrt(double x) {
+  return std::sqrt(x);
+}
 [[gnu::always_inline]] inline Lanes Sqrt(Lanes x) {
   Lanes r;
   for (std::size_t i = 0; i < LaneCount; ++i) r[i] = std::sqrt(x[i]);
@@ -272,6 +287,22 @@ template <class V>
   }
 }
 
+// The sine alone, the bits of SinCosOf's: one of the two series for a
+// double, both (and the choice) in lanes.
+template <class V>
+[[gnu::always_inline]] inline V SineOf(V x) {
+  if constexpr (IsLanes<V>) {
+    return SinCosOf(x).sin;
+  } else {
+    const double a = std::fabs(x);
+    if (!(a <= kMostAngle)) return kNaN;
+    const auto [hi, lo, k] = ReducedAngle(a);
+    const auto quadrants = static_cast<long>(k);
+    const double s = quadrants % 2 == 0 ? SineNearZero(hi, lo) : CosineNearZero(hi, lo);
+    return (quadrants % 4 >= 2) != (x < 0) ? -s : s;
+  }
+}
+
 template <class V>
 [[gnu::always_inline]] inline V ArctangentOf(V q) {
   if constexpr (!IsLanes<V>) {
@@ -288,8 +319,12 @@ template <class V>
     const TwoDoubles& base = kArctangentOfEighths[static_cast<std::size_t>(i - 2)];
     return base.hi + (t + (base.lo + tail));
   } else {
+    const LaneMask below = q < 0.25;
+    const bool anyBelow = AnyLane(below);
     const Lanes z = q * q;
-    const Lanes small = q + q * z * Horner(kArctangentTerms, z);
+    const Lanes small = anyBelow ? q + q * z * Horner(kArctangentTerms, z) : Lanes{};
+    // Where every lane is below 1/4, or none, one branch serves.
+    if (EveryLane(below)) return q >= 0 && q <= 1 ? small : Lanes{} + kNaN;
     // Lanes below 1/4 take their eighth as 2/8, unused.
     const Lanes i = NearestAway(8 * q);
     const Lanes eighth = i < 2 || !(q <= 1) ? Lanes{} + 2 : i;

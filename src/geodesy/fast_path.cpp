@@ -82,7 +82,10 @@ using maths::LaneMask;
 using maths::Lanes;
 
 // A double and a bound on its distance from the reference's value; of
-// Lanes, several such at a time.
+// Lanes, several such at a time. Every step below written for V is the same
+// operations in the same order for a double and for Lanes, so that each
+// lane holds the very bits of one at a time; a decision is a bool for a
+// double and a mask for Lanes.
 template <class V>
 struct BoundedOf {
   V v{};
@@ -90,6 +93,29 @@ struct BoundedOf {
 };
 using Bounded = BoundedOf<double>;
 using BoundedLanes = BoundedOf<Lanes>;
+template <class V>
+using MaskOf = std::conditional_t<maths::IsLanes<V>, LaneMask, bool>;
+
+[[gnu::always_inline]] inline bool Any(bool m) {
+  return m;
+}
+[[gnu::always_inline]] inline bool Any(LaneMask m) {
+  return maths::AnyLane(m);
+}
+
+// A constant in every lane.
+template <class V>
+[[gnu::always_inline]] inline V Broadcast(double x) {
+  if constexpr (maths::IsLanes<V>)
+    return Lanes{} + x;
+  else
+    return x;
+}
+
+template <class V>
+[[gnu::always_inline]] inline BoundedOf<V> Select(MaskOf<V> m, BoundedOf<V> a, BoundedOf<V> b) {
+  return {m ? a.v : b.v, m ? a.e : b.e};
+}
 
 template <class V>
 [[gnu::always_inline]] inline V Rounding(V v) {
@@ -100,47 +126,65 @@ Bounded Exact(double v) {
   return {v, 0};
 }
 
-Bounded operator-(Bounded a) {
+template <class V>
+[[gnu::always_inline]] inline BoundedOf<V> Exactly(V v) {
+  return {v, V{}};
+}
+
+template <class V>
+[[gnu::always_inline]] inline BoundedOf<V> ExactOf(double v) {
+  return {Broadcast<V>(v), V{}};
+}
+
+template <class V>
+[[gnu::always_inline]] inline BoundedOf<V> operator-(BoundedOf<V> a) {
   return {-a.v, a.e};
 }
 
-Bounded operator+(Bounded a, Bounded b) {
-  const double v = a.v + b.v;
+template <class V>
+[[gnu::always_inline]] inline BoundedOf<V> operator+(BoundedOf<V> a, BoundedOf<V> b) {
+  const V v = a.v + b.v;
   return {v, a.e + b.e + Rounding(v)};
 }
 
-Bounded operator-(Bounded a, Bounded b) {
-  const double v = a.v - b.v;
+template <class V>
+[[gnu::always_inline]] inline BoundedOf<V> operator-(BoundedOf<V> a, BoundedOf<V> b) {
+  const V v = a.v - b.v;
   return {v, a.e + b.e + Rounding(v)};
 }
 
-Bounded operator*(Bounded a, Bounded b) {
-  const double v = a.v * b.v;
-  return {v, std::fabs(a.v) * b.e + std::fabs(b.v) * a.e + a.e * b.e + Rounding(v)};
+template <class V>
+[[gnu::always_inline]] inline BoundedOf<V> operator*(BoundedOf<V> a, BoundedOf<V> b) {
+  const V v = a.v * b.v;
+  return {v, maths::Abs(a.v) * b.e + maths::Abs(b.v) * a.e + a.e * b.e + Rounding(v)};
 }
 
 // A bound on numerator / (c - d), for 0 <= d <= c / 2, with one reciprocal:
 // 1 / (c - d) <= (1 + 2 d / c) / c there.
-double OverShrunk(double numerator, double c, double d) {
-  const double inverse = 1 / c;
-  return d <= c / 2 ? numerator * inverse * (1 + 2 * d * inverse) : kUnbounded;
+template <class V>
+[[gnu::always_inline]] inline V OverShrunk(V numerator, V c, V d) {
+  const V inverse = 1 / c;
+  return d <= c / 2 ? numerator * inverse * (1 + 2 * d * inverse) : Broadcast<V>(kUnbounded);
 }
 
-Bounded operator/(Bounded a, Bounded b) {
-  const double v = a.v / b.v;
+template <class V>
+[[gnu::always_inline]] inline BoundedOf<V> operator/(BoundedOf<V> a, BoundedOf<V> b) {
+  const V v = a.v / b.v;
   // |a'/b' - a/b| <= (|a' - a| + |a/b| |b' - b|) / |b'|
-  return {v, OverShrunk(a.e + std::fabs(v) * b.e, std::fabs(b.v), b.e) + Rounding(v)};
+  return {v, OverShrunk(a.e + maths::Abs(v) * b.e, maths::Abs(b.v), b.e) + Rounding(v)};
 }
 
-Bounded Abs(Bounded a) {
-  return {std::fabs(a.v), a.e};
+template <class V>
+[[gnu::always_inline]] inline BoundedOf<V> Abs(BoundedOf<V> a) {
+  return {maths::Abs(a.v), a.e};
 }
 
-Bounded Sqrt(Bounded a) {
-  const double v = std::sqrt(a.v);
+template <class V>
+[[gnu::always_inline]] inline BoundedOf<V> Sqrt(BoundedOf<V> a) {
+  const V v = maths::Sqrt(a.v);
   // |sqrt x - sqrt y| <= |x - y| / (sqrt x + sqrt y), and <= sqrt |x - y|;
   // the first is the smaller where x > |x - y|.
-  const double drift = a.v > a.e ? a.e / v : std::sqrt(a.e);
+  const V drift = a.v > a.e ? a.e / v : maths::Sqrt(a.e);
   return {v, drift + Rounding(v)};
 }
 
@@ -152,47 +196,92 @@ template <class V>
 }
 
 // The larger bound of two values either of which the reference may hold.
-Bounded EitherOf(Bounded a, Bounded b) {
-  return {a.v, std::max(a.e, std::fabs(a.v - b.v) + b.e)};
+template <class V>
+[[gnu::always_inline]] inline BoundedOf<V> EitherOf(BoundedOf<V> a, BoundedOf<V> b) {
+  const V apart = maths::Abs(a.v - b.v) + b.e;
+  return {a.v, a.e < apart ? apart : a.e};
 }
 
-bool ExactZero(Bounded a) {
+template <class V>
+[[gnu::always_inline]] inline MaskOf<V> ExactZero(BoundedOf<V> a) {
   return a.v == 0 && a.e == 0;
 }
 
 // Zero neither here nor in the reference.
-bool NonZero(Bounded a) {
-  return std::fabs(a.v) > kSafety * a.e;
+template <class V>
+[[gnu::always_inline]] inline MaskOf<V> NonZero(BoundedOf<V> a) {
+  return maths::Abs(a.v) > kSafety * a.e;
 }
 
 // Of the same sign here and in the reference (zero counting as positive).
-bool SignSettled(Bounded a) {
+template <class V>
+[[gnu::always_inline]] inline MaskOf<V> SignSettled(BoundedOf<V> a) {
   return a.e == 0 || NonZero(a);
+}
+
+// On the usual course of a decision, `settled` keeps whether every
+// decision so far is the same here and in the reference: a > b (or
+// a >= b) where both are exact, by their gap otherwise.
+template <class V>
+[[gnu::always_inline]] inline MaskOf<V> GreaterCourse(BoundedOf<V> a, BoundedOf<V> b, bool orEqual,
+                                                      MaskOf<V>& settled) {
+  const MaskOf<V> bothExact = a.e == 0 && b.e == 0;
+  const BoundedOf<V> gap = a - b;
+  settled = settled && (bothExact || NonZero(gap));
+  return bothExact ? (orEqual ? a.v >= b.v : a.v > b.v) : gap.v > 0;
 }
 
 // a > b (or a >= b), where that is the same here and in the reference.
 std::optional<bool> Greater(Bounded a, Bounded b, bool orEqual = false) {
-  if (a.e == 0 && b.e == 0) return orEqual ? a.v >= b.v : a.v > b.v;
-  const Bounded gap = a - b;
-  if (!NonZero(gap)) return std::nullopt;
-  return gap.v > 0;
+  bool settled = true;
+  const bool greater = GreaterCourse(a, b, orEqual, settled);
+  if (!settled) return std::nullopt;
+  return greater;
 }
 
-// The float that every value within the bound rounds to, if there is one.
-// With `extended` the reference's value is a long double rather than a
-// double; the widening covers the rounding of our interval's ends.
-std::optional<float> OneFloat(Bounded a, bool extended = false) {
-  const double reach = kSafety * a.e + (extended ? kUlp * std::fabs(a.v) : 0);
-  if (!(reach < kWidestBound)) return std::nullopt;
-  const float low = static_cast<float>(a.v - reach);
-  const float high = static_cast<float>(a.v + reach);
-  if (std::bit_cast<std::uint32_t>(low) != std::bit_cast<std::uint32_t>(high)) return std::nullopt;
+// A float held in a double, or in each lane.
+using FloatLanes = float __attribute__((vector_size(LaneCount * sizeof(float))));
+
+template <class V>
+[[gnu::always_inline]] inline V ToFloat(V x) {
+  if constexpr (maths::IsLanes<V>)
+    return __builtin_convertvector(__builtin_convertvector(x, FloatLanes), Lanes);
+  else
+    return static_cast<float>(x);
+}
+
+template <class V>
+[[gnu::always_inline]] inline MaskOf<V> SameBits(V a, V b) {
+  if constexpr (maths::IsLanes<V>)
+    return __builtin_bit_cast(LaneMask, a) == __builtin_bit_cast(LaneMask, b);
+  else
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+// The float that every value within the bound rounds to, where there is
+// one (else `settled` is cleared). With `extended` the reference's value is
+// a long double rather than a double; the widening covers the rounding of
+// our interval's ends.
+template <class V>
+[[gnu::always_inline]] inline V OneFloatCourse(BoundedOf<V> a, bool extended, MaskOf<V>& settled) {
+  const V reach = kSafety * a.e + (extended ? kUlp * maths::Abs(a.v) : V{});
+  const V low = ToFloat(a.v - reach);
+  const V high = ToFloat(a.v + reach);
+  settled = settled && reach < kWidestBound && SameBits(low, high);
   return low;
 }
 
+std::optional<float> OneFloat(Bounded a, bool extended = false) {
+  bool settled = true;
+  const double low = OneFloatCourse(a, extended, settled);
+  if (!settled) return std::nullopt;
+  return static_cast<float>(low);
+}
+
 // The exact rounding error of a + b, rounded to `sum`.
-double SumError(double a, double b, double sum) {
-  const double bPart = sum - a;
+template <class V>
+[[gnu::always_inline]] inline V SumError(V a, V b, V sum) {
+  const V bPart = sum - a;
   return (a - (sum - bPart)) + (b - bPart);
 }
 
@@ -203,6 +292,12 @@ struct SineCosineOf {
 using SineCosine = SineCosineOf<double>;
 using SineCosineLanes = SineCosineOf<Lanes>;
 
+template <class V>
+[[gnu::always_inline]] inline SineCosineOf<V> Select(MaskOf<V> m, const SineCosineOf<V>& a,
+                                                     const SineCosineOf<V>& b) {
+  return {Select<V>(m, a.sin, b.sin), Select<V>(m, a.cos, b.cos)};
+}
+
 // The sine s and cosine c of an angle known to within `reach`: over that
 // interval the sine moves by at most |cos| reach + reach^2 / 2.
 template <class V>
@@ -212,8 +307,9 @@ template <class V>
           {c, maths::Abs(s) * reach + drift + kLibm * maths::Abs(c)}};
 }
 
-SineCosine SinCosWithin(double angle, double reach) {
-  const auto [s, c] = DoubleSinCosOf(angle);
+template <class V>
+[[gnu::always_inline]] inline SineCosineOf<V> SinCosWithin(V angle, V reach) {
+  const auto [s, c] = maths::SinCosOf(angle);
   return Within(s, c, reach);
 }
 
@@ -223,91 +319,111 @@ SineCosine SinCosOf(Bounded a) {
 
 // An angle as hi + lo, lo a correction of a few ulps, within e of the exact
 // angle.
-struct SplitAngle {
-  double hi, lo, e;
+template <class V>
+struct SplitAngleOf {
+  V hi, lo, e;
 };
+using SplitAngle = SplitAngleOf<double>;
 
 // (hi + lo) less a multiple of pi, kept exactly but for the last roundings.
-SplitAngle LessHalfTurns(double hi, double lo, double halfTurns) {
-  const double byHi = halfTurns * kPiHi;
-  const double byLo = halfTurns * kPiLo;
-  const double h = hi - byHi;
-  const double tail = lo - byLo;
-  const double l = SumError(hi, -byHi, h) + tail;
-  return {h, l, std::fabs(halfTurns) * kPiError + Rounding(tail) + Rounding(l)};
+template <class V>
+[[gnu::always_inline]] inline SplitAngleOf<V> LessHalfTurns(V hi, V lo, V halfTurns) {
+  const V byHi = halfTurns * kPiHi;
+  const V byLo = halfTurns * kPiLo;
+  const V h = hi - byHi;
+  const V tail = lo - byLo;
+  const V l = SumError(hi, -byHi, h) + tail;
+  return {h, l, maths::Abs(halfTurns) * kPiError + Rounding(tail) + Rounding(l)};
 }
 
 // sin((hi + lo) / 2) with a bound on its own error.
-struct HalfSine {
-  double v, e;
-};
-
-HalfSine HalfSineOf(SplitAngle x) {
-  const double h = x.hi / 2;
-  const double l = x.lo / 2;
-  if (std::fabs(h) < kSmallHalfAngle) {
-    // h - h^3 / 6 + h^5 / 120 + l: the series' rest, the roundings inside
-    // the correction and the l (cos h - 1) left out are each below 2^-73 of it.
-    const double h2 = h * h;
-    const double half = h + (l + h * h2 * (-1.0 / 6 + h2 / 120));
-    return {half, Rounding(half) + kSmallSeriesError * std::fabs(half)};
-  }
-  const auto [s, c] = DoubleSinCosOf(h);
-  const double half = s + c * l;  // to first order in lo
-  return {half, kLibm * std::fabs(s) + (kLibm + kHalfUlp) * std::fabs(c * l) + l * l / 2 +
-                    Rounding(half)};
+template <class V>
+[[gnu::always_inline]] inline BoundedOf<V> HalfSineOf(SplitAngleOf<V> x) {
+  const V h = x.hi / 2;
+  const V l = x.lo / 2;
+  // h - h^3 / 6 + h^5 / 120 + l below 2^-11: the series' rest, the roundings
+  // inside the correction and the l (cos h - 1) left out are each below
+  // 2^-73 of it.
+  const MaskOf<V> small = maths::Abs(h) < kSmallHalfAngle;
+  const V h2 = h * h;
+  const V series = h + (l + h * h2 * (-1.0 / 6 + h2 / 120));
+  const BoundedOf<V> near{series, Rounding(series) + kSmallSeriesError * maths::Abs(series)};
+  if (!Any(!small)) return near;
+  const auto [s, c] = maths::SinCosOf(h);
+  const V half = s + c * l;  // to first order in lo
+  const BoundedOf<V> far{half, kLibm * maths::Abs(s) + (kLibm + kHalfUlp) * maths::Abs(c * l) +
+                                   l * l / 2 + Rounding(half)};
+  return Select<V>(small, near, far);
 }
 
 // 1 - cos x = 2 sin^2(x / 2), accurate relative to itself where x is small,
 // which 1 - cos x computed as it stands is not.
-Bounded Versine(SplitAngle x) {
-  if (x.hi == 0 && x.lo == 0 && x.e == 0) return Exact(0);
+template <class V>
+[[gnu::always_inline]] inline BoundedOf<V> Versine(SplitAngleOf<V> x) {
+  const MaskOf<V> none = x.hi == 0 && x.lo == 0 && x.e == 0;
   const auto [half, halfError] = HalfSineOf(x);
-  const double v = 2 * (half * half);
-  const double own =
-      2 * (2 * std::fabs(half) * halfError + halfError * halfError + Rounding(half * half));
+  const V v = 2 * (half * half);
+  const V own =
+      2 * (2 * maths::Abs(half) * halfError + halfError * halfError + Rounding(half * half));
   // Its slope |sin x| is at most 2 |sin(x / 2)|.
-  const double drift = x.e * (2 * (std::fabs(half) + halfError) + x.e);
-  return {v, own + drift};
+  const V drift = x.e * (2 * (maths::Abs(half) + halfError) + x.e);
+  return Select<V>(none, BoundedOf<V>{}, {v, own + drift});
+}
+
+// QuadrantAngle with its bound, where y and x are neither both exact zeros
+// nor both near zero, and the sign of y and which is the larger are
+// settled. A component known to be non-negative in both evaluations skips
+// its sign test.
+template <class V>
+[[gnu::always_inline]] inline BoundedOf<V> QuadrantCourse(BoundedOf<V> y, BoundedOf<V> x,
+                                                          bool yNonNegative, bool xNonNegative,
+                                                          MaskOf<V>& settled) {
+  // Both zero in the reference is ruled out once one of them is not.
+  settled = settled && !(ExactZero(y) && ExactZero(x)) && (NonZero(y) || NonZero(x));
+  if (!yNonNegative) settled = settled && SignSettled(y);
+  const BoundedOf<V> ay = Abs(y);
+  const BoundedOf<V> ax = Abs(x);
+  // The two branches differ by the gap between SinglePi / 2 and a true
+  // quarter turn, so the choice must agree.
+  const MaskOf<V> steep = GreaterCourse(ay, ax, false, settled);
+  const BoundedOf<V> num = Select<V>(steep, ax, ay);
+  const BoundedOf<V> den = Select<V>(steep, ay, ax);
+  const V q = num.v / den.v;
+  // The arctangent's slope is at most 1.
+  const V qError = OverShrunk(num.e + q * den.e, den.v, den.e) + Rounding(q);
+  // Unsettled lanes may hold anything: the arctangent sees 0 there.
+  const V t = maths::ArctangentOf(settled ? q : V{});
+  V r = steep ? SinglePi / 2 - t : t;
+  V e = qError + kLibm * t + (steep ? Rounding(r) : V{});
+  if (!xNonNegative) {
+    const V behind = SinglePi - r;
+    e = x.v < 0 ? e + Rounding(behind) : e;
+    r = x.v < 0 ? behind : r;
+  }
+  if (!yNonNegative) r = y.v < 0 ? -r : r;
+  const BoundedOf<V> angle = Held<V>({r, e}, maths::Abs(r));
+  if (xNonNegative) return angle;
+  // Where the sign of x is open, a steep angle lies within atan(|x| / |y|)
+  // of a quarter turn whichever it is. (The reference meets this in the run
+  // to the antipode, where the sign of its x is rounding noise.)
+  const MaskOf<V> open = !SignSettled(x);
+  if (!Any(open)) return angle;
+  settled = settled && (steep || !open);
+  const V quarter = y.v < 0 ? Broadcast<V>(-SinglePi / 2) : Broadcast<V>(SinglePi / 2);
+  const BoundedOf<V> near =
+      Held<V>({quarter, OverShrunk(ax.v + ax.e, ay.v, ay.e)}, Broadcast<V>(SinglePi / 2));
+  return Select<V>(open, near, angle);
 }
 
 // QuadrantAngle with its bound, or nothing where one of its decisions is
-// open. A component known to be non-negative in both evaluations skips its
-// sign test.
+// open.
 std::optional<Bounded> Quadrant(Bounded y, Bounded x, bool yNonNegative = false,
                                 bool xNonNegative = false) {
   if (ExactZero(y) && ExactZero(x)) return Bounded{SinglePi / 2, 0};
-  // Both zero in the reference is ruled out once one of them is not.
-  if (!NonZero(y) && !NonZero(x)) return std::nullopt;
-  if (!(yNonNegative || SignSettled(y))) return std::nullopt;
-  const Bounded ay = Abs(y);
-  const Bounded ax = Abs(x);
-  // The two branches differ by the gap between SinglePi / 2 and a true
-  // quarter turn, so the choice must agree.
-  const auto steep = Greater(ay, ax);
-  if (!steep) return std::nullopt;
-  if (!(xNonNegative || SignSettled(x))) {
-    // Steep, the angle lies within atan(|x| / |y|) of a quarter turn
-    // whichever the sign of x. (The reference meets this in the run to the
-    // antipode, where the sign of its x is rounding noise.)
-    if (!*steep) return std::nullopt;
-    const double quarter = y.v < 0 ? -SinglePi / 2 : SinglePi / 2;
-    return Held({quarter, OverShrunk(ax.v + ax.e, ay.v, ay.e)}, SinglePi / 2);
-  }
-  const Bounded num = *steep ? ax : ay;
-  const Bounded den = *steep ? ay : ax;
-  const double q = num.v / den.v;
-  // The arctangent's slope is at most 1.
-  const double qError = OverShrunk(num.e + q * den.e, den.v, den.e) + Rounding(q);
-  const double t = DoubleArctangent(q);
-  double r = *steep ? SinglePi / 2 - t : t;
-  double e = qError + kLibm * t + (*steep ? Rounding(r) : 0);
-  if (!xNonNegative && x.v < 0) {
-    r = SinglePi - r;
-    e += Rounding(r);
-  }
-  if (!yNonNegative && y.v < 0) r = -r;
-  return Held({r, e}, std::fabs(r));
+  bool settled = true;
+  const Bounded angle = QuadrantCourse(y, x, yNonNegative, xNonNegative, settled);
+  if (!settled) return std::nullopt;
+  return angle;
 }
 
 // The sine and cosine of QuadrantAngle(y, x) from y and x themselves,
@@ -318,8 +434,8 @@ std::optional<Bounded> Quadrant(Bounded y, Bounded x, bool yNonNegative = false,
 // angle lies from it. Our own roundings, with those of the constants, come
 // to under 4 roundings of the sum of the terms' magnitudes: half of one for
 // each product and each constant, for the sum and for the last product, 1.75
-// for 1 / r. Where x has no settled sign, and so the branch is not known,
-// DoubleSinCosOf serves.
+// for 1 / r. Its usual course has r > 0 and the sign of x settled; where x
+// has no settled sign, and so the branch is not known, DoubleSinCosOf serves.
 struct Gap {
   double sin, cos;
 };
@@ -328,47 +444,84 @@ constexpr Gap kHalfGap{0x1.777a5cf72ceccp-25, 0x1.ffffffffffff7p-1};  // within 
 constexpr Gap kWholeGap{0x1.777a5cf72cec6p-24, 0x1.fffffffffffdep-1};
 constexpr double kFormulaError = 4 * kHalfUlp;
 
+template <class V>
+[[gnu::always_inline]] inline SineCosineOf<V> SinCosOfQuadrantCourse(BoundedOf<V> y, BoundedOf<V> x,
+                                                                     BoundedOf<V> angle,
+                                                                     MaskOf<V>& settled) {
+  const V r2 = x.v * x.v + y.v * y.v;
+  settled = settled && r2 > 0 && SignSettled(x);
+  const V ay = maths::Abs(y.v);
+  const V ax = maths::Abs(x.v);
+  const MaskOf<V> steep = ay > ax;
+  const MaskOf<V> behind = x.v < 0;
+  const V gapSin = steep    ? Broadcast<V>(kHalfGap.sin)
+                   : behind ? Broadcast<V>(kWholeGap.sin)
+                            : Broadcast<V>(kNoGap.sin);
+  const V gapCos = steep    ? Broadcast<V>(kHalfGap.cos)
+                   : behind ? Broadcast<V>(kWholeGap.cos)
+                            : Broadcast<V>(kNoGap.cos);
+  const V signedSin = y.v < 0 ? -gapSin : gapSin;
+  const V inverse = 1 / maths::Sqrt(r2);
+  const V s = (y.v * gapCos + x.v * signedSin) * inverse;
+  const V c = (x.v * gapCos - y.v * signedSin) * inverse;
+  const V drift = angle.e * angle.e / 2;
+  return {{s, maths::Abs(c) * angle.e + drift + kFormulaError * (ay + ax * gapSin) * inverse},
+          {c, maths::Abs(s) * angle.e + drift + kFormulaError * (ax + ay * gapSin) * inverse}};
+}
+
 SineCosine SinCosOfQuadrant(Bounded y, Bounded x, Bounded angle) {
-  const double r2 = x.v * x.v + y.v * y.v;
-  if (!(r2 > 0) || !SignSettled(x)) return SinCosOf(angle);
-  const double ay = std::fabs(y.v);
-  const double ax = std::fabs(x.v);
-  const Gap gap = ay > ax ? kHalfGap : x.v < 0 ? kWholeGap : kNoGap;
-  const double signedSin = y.v < 0 ? -gap.sin : gap.sin;
-  const double inverse = 1 / std::sqrt(r2);
-  const double s = (y.v * gap.cos + x.v * signedSin) * inverse;
-  const double c = (x.v * gap.cos - y.v * signedSin) * inverse;
-  const double drift = angle.e * angle.e / 2;
-  return {{s, std::fabs(c) * angle.e + drift + kFormulaError * (ay + ax * gap.sin) * inverse},
-          {c, std::fabs(s) * angle.e + drift + kFormulaError * (ax + ay * gap.sin) * inverse}};
+  bool settled = true;
+  const SineCosine p = SinCosOfQuadrantCourse(y, x, angle, settled);
+  return settled ? p : SinCosOf(angle);
 }
 
 // The last steps from single-precision values, in double precision where
 // the reference works in extended; each gives the same float.
 
+// The largest whole number not above y, exactly: y rounded to a whole number
+// by adding and taking away 2^52 (below 2^51 in magnitude; beyond, y is
+// whole already), less one where that went up; a zero keeps its sign.
+template <class V>
+[[gnu::always_inline]] inline V Floor(V y) {
+  const V nearest = y >= 0 ? (y + 0x1p52) - 0x1p52 : (y - 0x1p52) + 0x1p52;
+  const V down = nearest > y ? nearest - 1 : nearest;
+  return maths::Abs(y) < 0x1p51 && y != 0 ? down : y;
+}
+
 // 2 SinglePi + b, for a float b in (-SinglePi, 0): exact in double unless
 // |b| < 2^-27, and then it rounds to the float 2 SinglePi either way.
-float DoubleNormalisedBearing(float bearing) {
-  return bearing < 0 ? static_cast<float>(2 * SinglePi + bearing) : bearing;
+template <class V>
+[[gnu::always_inline]] inline V DoubleNormalisedBearing(V bearing) {
+  return bearing < 0 ? ToFloat(2 * SinglePi + bearing) : bearing;
 }
 
 // raw * 10 + 0.5 is exact in double, or (for |raw| < 2^-24) cannot round
 // across a whole number. n / 10 then rounds to the same float from double as
 // from extended: its binary digits repeat 0011 and never run into a
 // midpoint, unless n / 10 is itself a float.
-float DoubleRoundedDistance(float raw) {
-  return static_cast<float>(std::floor(static_cast<double>(raw) * 10 + 0.5) / 10);
+template <class V>
+[[gnu::always_inline]] inline V DoubleRoundedDistance(V raw) {
+  return ToFloat(Floor(raw * 10 + 0.5) / 10);
 }
 
 // b * 180 is exact, and for a float b not on a whole degree the quotient
 // lies at least 2^-23 / pi (for b >= 1; relatively as far below that) from
 // every whole number, far beyond its rounding to double.
-float DoubleWholeDegrees(float bearing) {
-  return static_cast<float>(std::floor(static_cast<double>(bearing) * 180 / SinglePi));
+template <class V>
+[[gnu::always_inline]] inline V DoubleWholeDegrees(V bearing) {
+  return ToFloat(Floor(bearing * 180 / SinglePi));
 }
 
-// An angle from its sine and cosine with the tangent scaled by k, settled
-// to float: the geocentric and parametric angles.
+// An angle from its sine and cosine with the tangent scaled by k (a float),
+// settled to float: the geocentric and parametric angles.
+template <class V>
+[[gnu::always_inline]] inline V ScaledAngleCourse(const SineCosineOf<V>& a, V k,
+                                                  MaskOf<V>& settled) {
+  const BoundedOf<V> y = Held(Exactly(k) * a.sin, maths::Abs(k * a.sin.v));
+  const BoundedOf<V> x = Held(a.cos, maths::Abs(a.cos.v));
+  return OneFloatCourse(QuadrantCourse(y, x, false, false, settled), false, settled);
+}
+
 std::optional<float> ScaledAngle(SineCosine a, float k) {
   const Bounded y = Held(Exact(k) * a.sin, std::fabs(k * a.sin.v));
   const Bounded x = Held(a.cos, std::fabs(a.cos.v));
@@ -378,15 +531,36 @@ std::optional<float> ScaledAngle(SineCosine a, float k) {
 }
 
 // A station's geocentric latitude with its sine and cosine.
-struct Geocentric {
-  Bounded L;
-  SineCosine p;
+template <class V>
+struct GeocentricOf {
+  BoundedOf<V> L;
+  SineCosineOf<V> p;
 };
+using Geocentric = GeocentricOf<double>;
 
-std::optional<Geocentric> GeocentricOf(double lat) {
-  const SineCosine a = SinCosWithin(lat, 0);
-  const Bounded y = Held(Exact(kQSingle) * a.sin, std::fabs(kQSingle * a.sin.v));
-  const Bounded x = Held(a.cos, std::fabs(a.cos.v));
+template <class V>
+[[gnu::always_inline]] inline GeocentricOf<V> Select(MaskOf<V> m, const GeocentricOf<V>& a,
+                                                     const GeocentricOf<V>& b) {
+  return {Select<V>(m, a.L, b.L), Select<V>(m, a.p, b.p)};
+}
+
+// The geocentric latitude's flattened tangent, as y and x.
+template <class V>
+[[gnu::always_inline]] inline SineCosineOf<V> FlattenedOf(V lat) {
+  const SineCosineOf<V> a = SinCosWithin(lat, V{});
+  const double k = kQSingle;
+  return {Held(ExactOf<V>(k) * a.sin, maths::Abs(k * a.sin.v)), Held(a.cos, maths::Abs(a.cos.v))};
+}
+
+template <class V>
+[[gnu::always_inline]] inline GeocentricOf<V> GeocentricCourse(V lat, MaskOf<V>& settled) {
+  const auto [y, x] = FlattenedOf(lat);
+  const BoundedOf<V> L = QuadrantCourse(y, x, false, false, settled);
+  return {L, SinCosOfQuadrantCourse(y, x, L, settled)};
+}
+
+std::optional<Geocentric> GeocentricAt(double lat) {
+  const auto [y, x] = FlattenedOf(lat);
   const auto L = Quadrant(y, x);
   if (!L) return std::nullopt;
   return Geocentric{*L, SinCosOfQuadrant(y, x, *L)};
@@ -394,142 +568,234 @@ std::optional<Geocentric> GeocentricOf(double lat) {
 
 // The station at the opposite latitude, exactly: both evaluations negate
 // the sines and keep the cosines.
-Geocentric Mirrored(const Geocentric& g) {
+template <class V>
+[[gnu::always_inline]] inline GeocentricOf<V> Mirrored(const GeocentricOf<V>& g) {
   return {-g.L, {-g.p.sin, g.p.cos}};
 }
 
 // The longitude difference lon1 - lon2, exactly as hi + lo.
-struct LongitudeGap {
-  double hi, lo;
-  SineCosine p;
+template <class V>
+struct LongitudeGapOf {
+  V hi, lo;
+  SineCosineOf<V> p;
 };
+using LongitudeGap = LongitudeGapOf<double>;
 
-LongitudeGap LongitudeGapOf(double lon1, double lon2) {
-  const double hi = lon1 - lon2;
-  const double lo = SumError(lon1, -lon2, hi);
-  return {hi, lo, SinCosWithin(hi, std::fabs(lo))};
+template <class V>
+[[gnu::always_inline]] inline LongitudeGapOf<V> GapBetween(V lon1, V lon2) {
+  const V hi = lon1 - lon2;
+  const V lo = SumError(lon1, -lon2, hi);
+  return {hi, lo, SinCosWithin(hi, maths::Abs(lo))};
+}
+
+// Every lane of a mask set.
+template <class V>
+[[gnu::always_inline]] inline MaskOf<V> AllSet() {
+  return V{} == 0;
 }
 
 // The next double up (step 1) or down (step -1) from a finite nonzero v.
-double Neighbour(double v, int step) {
-  const auto bits = std::bit_cast<std::int64_t>(v);
-  return std::bit_cast<double>(bits + ((v > 0) == (step > 0) ? 1 : -1));
+template <class V>
+[[gnu::always_inline]] inline V Neighbour(V v, int step) {
+  const MaskOf<V> away = step > 0 ? v > 0 : !(v > 0);
+  if constexpr (maths::IsLanes<V>) {
+    const LaneMask bits = __builtin_bit_cast(LaneMask, v);
+    return __builtin_bit_cast(Lanes, bits + (away ? LaneMask{} + 1 : LaneMask{} - 1));
+  } else {
+    return std::bit_cast<double>(std::bit_cast<std::int64_t>(v) + (away ? 1 : -1));
+  }
 }
 
 // A value the reference holds as a double: known to within a bound, or one
-// of at most two doubles, each exact.
-struct Choices {
-  Bounded first;
-  std::optional<Bounded> second;
+// of at most two doubles, each exact (the second where `two`).
+template <class V>
+struct ChoicesOf {
+  BoundedOf<V> first;
+  V second;
+  MaskOf<V> two;
 };
 
 // The doubles that values within e of hi + lo (hi = fl(hi + lo)) round to:
 // hi alone, or hi and a neighbour where the interval crosses one midpoint.
-Choices RoundingsOf(double hi, double lo, double e) {
-  const double up = Neighbour(hi, 1) - hi;
-  const double down = hi - Neighbour(hi, -1);
-  const double reach = kSafety * e;
+template <class V>
+[[gnu::always_inline]] inline ChoicesOf<V> RoundingsOf(SplitAngleOf<V> x) {
+  const V up = Neighbour(x.hi, 1) - x.hi;
+  const V down = x.hi - Neighbour(x.hi, -1);
+  const V reach = kSafety * x.e;
   // Narrower than half the smaller gap, the interval crosses one midpoint at most.
-  if (!(reach < std::min(up, down) / 4)) return {{hi, std::fabs(lo) + e + Rounding(hi)}, {}};
-  if (lo + reach >= up / 2) return {Exact(hi), Exact(hi + up)};
-  if (reach - lo >= down / 2) return {Exact(hi), Exact(hi - down)};
-  return {Exact(hi), {}};
+  const MaskOf<V> wide = !(reach < (down < up ? down : up) / 4);
+  const MaskOf<V> above = x.lo + reach >= up / 2;
+  const MaskOf<V> below = reach - x.lo >= down / 2;
+  return {Select<V>(wide, BoundedOf<V>{x.hi, maths::Abs(x.lo) + x.e + Rounding(x.hi)},
+                    BoundedOf<V>{x.hi, V{}}),
+          above ? x.hi + up : x.hi - down, !wide && (above || below)};
 }
 
-// The stations, as both functions below see them.
-struct Pair {
-  Geocentric g1, g2;
-  LongitudeGap gap;
-  bool sameLat, opposite;
+// The stations, as both evaluations below see them.
+template <class V>
+struct PairOf {
+  GeocentricOf<V> g1, g2;
+  LongitudeGapOf<V> gap;
+  MaskOf<V> sameLat, opposite;
 };
+using Pair = PairOf<double>;
 
 // C near -1 or +1, from 1 + C = 2 sin^2((L1 + L2) / 2) + (1 - cos(|dlon| - pi)) cos L1 cos L2
-// or 1 - C = 2 sin^2((L1 - L2) / 2) + (1 - cos dlon) cos L1 cos L2, reduced by whole turns.
-// `spread` is the reference's own deviation before it rounds C to double.
-Choices NearlyExtremeCosine(bool negative, const Pair& pair, double spread) {
-  const Geocentric& g1 = pair.g1;
-  const Geocentric& g2 = pair.g2;
-  const LongitudeGap& gap = pair.gap;
-  const Bounded cc = g1.p.cos * g2.p.cos;
-  Bounded versed;
-  if (negative) {
-    const Bounded sum = pair.opposite ? Exact(0) : g1.L + g2.L;
-    const bool west = gap.hi < 0;
-    const SplitAngle beyond = LessHalfTurns(west ? -gap.hi : gap.hi, west ? -gap.lo : gap.lo, 1);
-    versed = Versine({sum.v, 0, sum.e}) + Versine(beyond) * cc;
-  } else {
-    const Bounded difference = pair.sameLat ? Exact(0) : g1.L - g2.L;
-    const double turns = gap.hi > kPiHi ? 2 : gap.hi < -kPiHi ? -2 : 0;
-    versed = Versine({difference.v, 0, difference.e}) +
-             Versine(LessHalfTurns(gap.hi, gap.lo, turns)) * cc;
-  }
-  const double one = negative ? -1 : 1;
-  const double hi = one - one * versed.v;
-  return RoundingsOf(hi, SumError(one, -one * versed.v, hi), versed.e + spread);
+// or 1 - C = 2 sin^2((L1 - L2) / 2) + (1 - cos dlon) cos L1 cos L2, reduced by whole turns,
+// as hi + lo within e. `spread` is the reference's own deviation before it
+// rounds C to double.
+template <class V>
+[[gnu::always_inline]] inline SplitAngleOf<V> NearlyExtremeCosine(MaskOf<V> negative,
+                                                                  const PairOf<V>& pair, V spread) {
+  const GeocentricOf<V>& g1 = pair.g1;
+  const GeocentricOf<V>& g2 = pair.g2;
+  const LongitudeGapOf<V>& gap = pair.gap;
+  const BoundedOf<V> cc = g1.p.cos * g2.p.cos;
+  const BoundedOf<V> sum = Select<V>(pair.opposite, BoundedOf<V>{}, g1.L + g2.L);
+  const BoundedOf<V> difference = Select<V>(pair.sameLat, BoundedOf<V>{}, g1.L - g2.L);
+  const BoundedOf<V> first = Select<V>(negative, sum, difference);
+  const MaskOf<V> flip = negative && gap.hi < 0;
+  const V turns = gap.hi > kPiHi ? Broadcast<V>(2) : gap.hi < -kPiHi ? Broadcast<V>(-2) : V{};
+  const SplitAngleOf<V> beyond = LessHalfTurns(flip ? -gap.hi : gap.hi, flip ? -gap.lo : gap.lo,
+                                               negative ? Broadcast<V>(1) : turns);
+  const BoundedOf<V> versed = Versine<V>({first.v, V{}, first.e}) + Versine(beyond) * cc;
+  const V one = negative ? Broadcast<V>(-1) : Broadcast<V>(1);
+  const V hi = one - one * versed.v;
+  return {hi, SumError(one, -one * versed.v, hi), versed.e + spread};
 }
 
-// The cosine of the central angle, C = cos(lon1 - lon2) cos L1 cos L2 + sin L1 sin L2.
-Choices CentralCosine(const Pair& pair) {
-  const Bounded t1 = pair.gap.p.cos * pair.g1.p.cos * pair.g2.p.cos;
-  const Bounded t2 = pair.g1.p.sin * pair.g2.p.sin;
-  const Bounded sum = t1 + t2;
+// The cosine of the central angle, C = cos(lon1 - lon2) cos L1 cos L2 + sin L1 sin L2,
+// in plain double precision, and the magnitudes of the reference's terms.
+template <class V>
+struct SumOf {
+  BoundedOf<V> sum;
+  V terms;
+};
+
+template <class V>
+[[gnu::always_inline]] inline SumOf<V> PlainCentralCosine(const PairOf<V>& pair) {
+  const BoundedOf<V> t1 = pair.gap.p.cos * pair.g1.p.cos * pair.g2.p.cos;
+  const BoundedOf<V> t2 = pair.g1.p.sin * pair.g2.p.sin;
   // The reference forms lon1 - lon2 in extended precision, within 2^-64 of it.
-  const double terms =
-      std::fabs(t1.v) + std::fabs(t2.v) +
-      std::fabs(pair.gap.hi * pair.gap.p.sin.v * pair.g1.p.cos.v * pair.g2.p.cos.v);
-  if (std::fabs(sum.v) > kNearlyOne) return NearlyExtremeCosine(sum.v < 0, pair, kExtended * terms);
-  return {Held(sum, terms), {}};
+  const V terms = maths::Abs(t1.v) + maths::Abs(t2.v) +
+                  maths::Abs(pair.gap.hi * pair.gap.p.sin.v * pair.g1.p.cos.v * pair.g2.p.cos.v);
+  return {t1 + t2, terms};
 }
 
-// The sine of the central angle from its cosine, as the reference forms it.
+template <class V>
+[[gnu::always_inline]] inline ChoicesOf<V> CentralCosine(const PairOf<V>& pair) {
+  const auto [sum, terms] = PlainCentralCosine(pair);
+  const ChoicesOf<V> plain{Held(sum, terms), V{}, V{} != 0};
+  const MaskOf<V> extreme = maths::Abs(sum.v) > kNearlyOne;
+  if (!Any(extreme)) return plain;
+  const ChoicesOf<V> near = RoundingsOf(NearlyExtremeCosine(sum.v < 0, pair, kExtended * terms));
+  return {Select<V>(extreme, near.first, plain.first), near.second, extreme && near.two};
+}
+
+// The sine of the central angle from its cosine, as the reference forms it:
+// both evaluations round C^2 and the difference in extended precision.
+template <class V>
+[[gnu::always_inline]] inline BoundedOf<V> CentralSineCourse(BoundedOf<V> C, MaskOf<V>& settled) {
+  V t, root;
+  auto extended = [](double c, double& tOf, double& rootOf) {
+    const Extended oneLessC2 = 1 - static_cast<Extended>(c) * c;
+    tOf = static_cast<double>(oneLessC2);
+    rootOf = oneLessC2 > 0 ? static_cast<double>(std::sqrt(oneLessC2)) : 0;
+  };
+  if constexpr (maths::IsLanes<V>) {
+    for (std::size_t i = 0; i < LaneCount; ++i) {
+      double tOf, rootOf;
+      extended(C.v[i], tOf, rootOf);
+      t[i] = tOf;
+      root[i] = rootOf;
+    }
+  } else {
+    extended(C.v, t, root);
+  }
+  const MaskOf<V> exact = C.e == 0;
+  const V tError = (2 * maths::Abs(C.v) + C.e) * C.e +
+                   4 * kExtendedRounding * (C.v * C.v + maths::Abs(t)) + Rounding(t);
+  settled = settled && (exact || t > kSafety * tError);
+  const V whole = maths::Sqrt(tError);
+  const V relative = tError / maths::Sqrt(t);
+  const V drift = relative < whole ? relative : whole;
+  return Select<V>(exact, BoundedOf<V>{root, V{}},
+                   BoundedOf<V>{root, drift + 2 * (kHalfUlp + kExtendedRounding) * root});
+}
+
 std::optional<Bounded> CentralSine(Bounded C) {
-  const Extended oneLessC2 = 1 - static_cast<Extended>(C.v) * C.v;
-  if (C.e == 0) return Exact(oneLessC2 > 0 ? static_cast<double>(std::sqrt(oneLessC2)) : 0);
-  // Both evaluations round C^2 and the difference in extended precision.
-  const double t = static_cast<double>(oneLessC2);
-  const double tError = (2 * std::fabs(C.v) + C.e) * C.e +
-                        4 * kExtendedRounding * (C.v * C.v + std::fabs(t)) + Rounding(t);
-  if (!(t > kSafety * tError)) return std::nullopt;
-  const double S = static_cast<double>(std::sqrt(oneLessC2));
-  const double drift = std::min(std::sqrt(tError), tError / std::sqrt(t));
-  return Bounded{S, drift + 2 * (kHalfUlp + kExtendedRounding) * S};
+  bool settled = true;
+  const Bounded S = CentralSineCourse(C, settled);
+  if (!settled) return std::nullopt;
+  return S;
 }
 
-// The initial direction from the first station, in degrees.
+// The initial direction from the first station: its eastward and northward
+// components as the reference rounds them (it forms lon2 - lon1 in extended
+// precision, within 2^-64 of it).
+template <class V>
+[[gnu::always_inline]] inline SineCosineOf<V> BearingComponents(const PairOf<V>& pair,
+                                                                const SineCosineOf<V>& central) {
+  const GeocentricOf<V>& g1 = pair.g1;
+  const GeocentricOf<V>& g2 = pair.g2;
+  const LongitudeGapOf<V>& gap = pair.gap;
+  const V cc = maths::Abs(g1.p.cos.v * g2.p.cos.v);
+  const BoundedOf<V> eastward = -gap.p.sin * g2.p.cos * g1.p.cos;
+  const BoundedOf<V> northward = g2.p.sin - g1.p.sin * central.cos;
+  return {Held(eastward, maths::Abs(eastward.v) + maths::Abs(gap.hi * gap.p.cos.v) * cc),
+          Held(northward, maths::Abs(g2.p.sin.v) + maths::Abs(g1.p.sin.v * central.cos.v))};
+}
+
+// In whole degrees, from the angle settled to float.
+template <class V>
+[[gnu::always_inline]] inline V BearingDegrees(V bearing) {
+  return DoubleWholeDegrees(DoubleNormalisedBearing(bearing));
+}
+
 std::optional<float> Bearing(const Pair& pair, const SineCosine& central) {
-  const Geocentric& g1 = pair.g1;
-  const Geocentric& g2 = pair.g2;
-  const LongitudeGap& gap = pair.gap;
-  // The reference forms lon2 - lon1 in extended precision, within 2^-64 of it.
-  const double cc = std::fabs(g1.p.cos.v * g2.p.cos.v);
-  const Bounded eastward = -gap.p.sin * g2.p.cos * g1.p.cos;
-  const Bounded northward = g2.p.sin - g1.p.sin * central.cos;
-  const auto angle =
-      Quadrant(Held(eastward, std::fabs(eastward.v) + std::fabs(gap.hi * gap.p.cos.v) * cc),
-               Held(northward, std::fabs(g2.p.sin.v) + std::fabs(g1.p.sin.v * central.cos.v)));
+  const auto [eastward, northward] = BearingComponents(pair, central);
+  const auto angle = Quadrant(eastward, northward);
   if (!angle) return std::nullopt;
   const auto bearing = OneFloat(*angle);
   if (!bearing) return std::nullopt;
-  return DoubleWholeDegrees(DoubleNormalisedBearing(*bearing));
+  return static_cast<float>(BearingDegrees<double>(*bearing));
 }
 
-// The node angle of the lower station, settled to float.
+// The node angle's components, y and x, from the lower station.
+template <class V>
+[[gnu::always_inline]] inline SineCosineOf<V> NodeComponents(const GeocentricOf<V>& lower,
+                                                             const GeocentricOf<V>& upper,
+                                                             BoundedOf<V> sigma,
+                                                             const SineCosineOf<V>& central,
+                                                             MaskOf<V> opposite) {
+  const BoundedOf<V> nodeY =
+      Held(lower.p.sin * central.sin, maths::Abs(lower.p.sin.v * central.sin.v));
+  const V xTerms = maths::Abs(upper.p.sin.v) + maths::Abs(central.cos.v * lower.p.sin.v);
+  const BoundedOf<V> plain = Held(upper.p.sin - central.cos * lower.p.sin, xTerms);
+  if (!Any(opposite)) return {nodeY, plain};
+  // sin L2 = -sin L1 exactly, so the component is -(1 + cos sigma) sin L1.
+  SplitAngleOf<V> beyond = LessHalfTurns(sigma.v, V{}, Broadcast<V>(1));
+  beyond.e += sigma.e;
+  return {nodeY, Select<V>(opposite, Held(-(Versine(beyond) * lower.p.sin), xTerms), plain)};
+}
+
+// The node angle of the lower station, settled to float. Two points with no
+// angle between them, one place or a few centimetres apart, take their node
+// a quarter turn away; two distinct points on the equator take it anywhere:
+// neither is on the usual course.
+template <class V>
+[[gnu::always_inline]] inline V NodeAngleCourse(const GeocentricOf<V>& lower,
+                                                const GeocentricOf<V>& upper, BoundedOf<V> sigma,
+                                                const SineCosineOf<V>& central, MaskOf<V> opposite,
+                                                MaskOf<V>& settled) {
+  const auto [nodeY, nodeX] = NodeComponents(lower, upper, sigma, central, opposite);
+  settled = settled && NonZero(sigma) && !(ExactZero(nodeY) && ExactZero(nodeX));
+  return OneFloatCourse(QuadrantCourse(nodeY, nodeX, false, false, settled), false, settled);
+}
+
 std::optional<float> NodeAngle(const Geocentric& lower, const Geocentric& upper, Bounded sigma,
                                const SineCosine& central, bool opposite) {
-  const Bounded nodeY = Held(lower.p.sin * central.sin, std::fabs(lower.p.sin.v * central.sin.v));
-  const double xTerms = std::fabs(upper.p.sin.v) + std::fabs(central.cos.v * lower.p.sin.v);
-  Bounded nodeX;
-  if (opposite) {
-    // sin L2 = -sin L1 exactly, so the component is -(1 + cos sigma) sin L1.
-    SplitAngle beyond = LessHalfTurns(sigma.v, 0, 1);
-    beyond.e += sigma.e;
-    nodeX = Held(-(Versine(beyond) * lower.p.sin), xTerms);
-  } else {
-    nodeX = Held(upper.p.sin - central.cos * lower.p.sin, xTerms);
-  }
-  // Two points with no angle between them, one place or a few centimetres
-  // apart, take their node a quarter turn away; two distinct points on the
-  // equator take it anywhere.
+  const auto [nodeY, nodeX] = NodeComponents(lower, upper, sigma, central, opposite);
   if (ExactZero(sigma)) return static_cast<float>(SinglePi / 2);
   if (!NonZero(sigma)) return std::nullopt;
   if (ExactZero(nodeY) && ExactZero(nodeX)) return 0.0f;
@@ -538,77 +804,170 @@ std::optional<float> NodeAngle(const Geocentric& lower, const Geocentric& upper,
   return OneFloat(*angle);
 }
 
+template <class V>
+[[gnu::always_inline]] inline BoundedOf<V> Quotient(BoundedOf<V> sinL, BoundedOf<V> s) {
+  const BoundedOf<V> q = sinL / s;
+  return Held(q, maths::Abs(q.v));
+}
+
 // The sine of the great circle's inclination, from the station farther from
 // the node; where the two are too close to tell apart, their quotients agree
 // within the bound and either serves.
-Bounded InclinationSine(const Geocentric& lower, const Geocentric& upper, Bounded s1, Bounded s2) {
-  auto quotient = [](Bounded sinL, Bounded s) {
-    const Bounded q = sinL / s;
-    return Held(q, std::fabs(q.v));
-  };
-  const auto farther = Greater(Abs(s1), Abs(s2));
-  if (farther) return *farther ? quotient(lower.p.sin, s1) : quotient(upper.p.sin, s2);
-  return EitherOf(quotient(upper.p.sin, s2), quotient(lower.p.sin, s1));
+template <class V>
+[[gnu::always_inline]] inline BoundedOf<V> InclinationSine(const GeocentricOf<V>& lower,
+                                                           const GeocentricOf<V>& upper,
+                                                           BoundedOf<V> s1, BoundedOf<V> s2) {
+  MaskOf<V> told = AllSet<V>();
+  const MaskOf<V> farther = GreaterCourse(Abs(s1), Abs(s2), false, told);
+  const BoundedOf<V> fromLower = Quotient(lower.p.sin, s1);
+  const BoundedOf<V> fromUpper = Quotient(upper.p.sin, s2);
+  return Select<V>(told, Select<V>(farther, fromLower, fromUpper), EitherOf(fromUpper, fromLower));
 }
 
-// The raw arc length along the section ellipse, settled to float.
-std::optional<float> RawArc(float beta1, float beta2, Bounded E) {
-  const Bounded span = Exact(beta2) - Exact(beta1);
-  const Bounded t1 = span * (Exact(1) - E * Exact(0.25));
-  const double w2 = DoubleSineOf(2 * static_cast<double>(beta2));
-  const double w1 = DoubleSineOf(2 * static_cast<double>(beta1));
-  const Bounded wave = Bounded{w2, kLibm * std::fabs(w2)} - Bounded{w1, kLibm * std::fabs(w1)};
-  const Bounded t2 = wave * (E * Exact(0.125));
-  Bounded D = (t1 - t2) * Exact(kEquatorialRadius);
+// The steps of the arc length between its decisions.
+template <class V>
+struct ArcStart {
+  SineCosineOf<V> node;  // of u1
+  BoundedOf<V> s1, s2;
+  V along, alongError, sinAlong, cosAlong;
+};
+
+// From the node angle u1: its sine and cosine, and u1 + sigma's. The
+// reference takes s2 from the extended sum and beta2 from that sum rounded
+// to double.
+template <class V>
+[[gnu::always_inline]] inline ArcStart<V> ArcStartOf(V u1, BoundedOf<V> sigma) {
+  ArcStart<V> a;
+  a.node = SinCosWithin(u1, V{});
+  a.s1 = Held(a.node.sin, maths::Abs(a.node.sin.v));
+  a.along = u1 + sigma.v;
+  a.alongError = maths::Abs(SumError(u1, sigma.v, a.along)) + sigma.e;
+  const auto [s, c] = maths::SinCosOf(a.along);
+  a.sinAlong = s;
+  a.cosAlong = c;
+  const SineCosineOf<V> second = Within(s, c, a.alongError);
+  a.s2 = Held(second.sin, maths::Abs(second.sin.v) + maths::Abs(a.along * second.cos.v));
+  return a;
+}
+
+// The inclination's cosine from its sine P, as the reference rounds it.
+template <class V>
+[[gnu::always_inline]] inline BoundedOf<V> InclinationCosine(BoundedOf<V> P) {
+  const BoundedOf<V> oneLessP2 = (ExactOf<V>(1) - P) * (ExactOf<V>(1) + P);
+  const BoundedOf<V> w{maths::Abs(oneLessP2.v),
+                       oneLessP2.e + kExtended * (P.v * P.v + maths::Abs(oneLessP2.v))};
+  const BoundedOf<V> cosInclination = Sqrt(w) * ExactOf<V>(kBOverASingle);
+  return Held(cosInclination, maths::Abs(cosInclination.v));
+}
+
+// The section's eccentricity E from the inclination I (a float), and the
+// scale 1 / sqrt(1 - E) of its parametric angles.
+template <class V>
+struct EccentricityAndScale {
+  BoundedOf<V> E, k;
+};
+
+template <class V>
+[[gnu::always_inline]] inline EccentricityAndScale<V> EccentricityOf(V I) {
+  const V sinIv = maths::SineOf(I);
+  const BoundedOf<V> sinI{sinIv, kLibm * maths::Abs(sinIv)};
+  const BoundedOf<V> E0 = sinI * sinI * ExactOf<V>(kOneLessQ);
+  const BoundedOf<V> E = Held(E0, maths::Abs(E0.v));
+  BoundedOf<V> k = ExactOf<V>(1) / Sqrt(ExactOf<V>(1) - E);
+  k.e += kExtended * k.v;
+  return {E, k};
+}
+
+// The raw arc length along the section ellipse, before its rounding to float.
+template <class V>
+[[gnu::always_inline]] inline BoundedOf<V> RawArcOf(V beta1, V beta2, BoundedOf<V> E) {
+  const BoundedOf<V> span = Exactly(beta2) - Exactly(beta1);
+  const BoundedOf<V> t1 = span * (ExactOf<V>(1) - E * ExactOf<V>(0.25));
+  const V w2 = maths::SineOf(2 * beta2);
+  const V w1 = maths::SineOf(2 * beta1);
+  const BoundedOf<V> wave =
+      BoundedOf<V>{w2, kLibm * maths::Abs(w2)} - BoundedOf<V>{w1, kLibm * maths::Abs(w1)};
+  const BoundedOf<V> t2 = wave * (E * ExactOf<V>(0.125));
+  BoundedOf<V> D = (t1 - t2) * ExactOf<V>(kEquatorialRadius);
   D.e += kExtended * kEquatorialRadius *
-         (std::fabs(t1.v) + std::fabs(t2.v) + (std::fabs(w1) + std::fabs(w2)) * E.v);
-  return OneFloat(D, true);
+         (maths::Abs(t1.v) + maths::Abs(t2.v) + (maths::Abs(w1) + maths::Abs(w2)) * E.v);
+  return D;
 }
 
 // The arc length from the lower station, once the geometry is known.
+template <class V>
+[[gnu::always_inline]] inline V ArcLengthCourse(const GeocentricOf<V>& lower,
+                                                const GeocentricOf<V>& upper, BoundedOf<V> sigma,
+                                                const SineCosineOf<V>& central, MaskOf<V> opposite,
+                                                MaskOf<V>& settled) {
+  const V u1 = NodeAngleCourse(lower, upper, sigma, central, opposite, settled);
+  const ArcStart<V> a = ArcStartOf(u1, sigma);
+  const BoundedOf<V> P = InclinationSine(lower, upper, a.s1, a.s2);
+  const V I =
+      OneFloatCourse(QuadrantCourse(P, InclinationCosine(P), false, true, settled), false, settled);
+  const auto [E, k] = EccentricityOf(I);
+  const V K2 = OneFloatCourse(k, true, settled);
+  const V beta1 = ScaledAngleCourse(a.node, K2, settled);
+  const V beta2 =
+      ScaledAngleCourse(Within(a.sinAlong, a.cosAlong,
+                               a.alongError + (kHalfUlp + kExtendedRounding) * maths::Abs(a.along)),
+                        K2, settled);
+  return DoubleRoundedDistance(OneFloatCourse(RawArcOf(beta1, beta2, E), true, settled));
+}
+
 std::optional<float> ArcLength(const Geocentric& lower, const Geocentric& upper, Bounded sigma,
                                const SineCosine& central, bool opposite) {
   const auto u1 = NodeAngle(lower, upper, sigma, central, opposite);
   if (!u1) return std::nullopt;
-
-  const SineCosine node = SinCosWithin(*u1, 0);
-  const Bounded s1 = Held(node.sin, std::fabs(node.sin.v));
-  // u1 + sigma: the reference takes s2 from the extended sum and beta2 from
-  // that sum rounded to double.
-  const double along = *u1 + sigma.v;
-  const double alongError = std::fabs(SumError(*u1, sigma.v, along)) + sigma.e;
-  const auto [sinAlong, cosAlong] = DoubleSinCosOf(along);
-  const SineCosine second = Within(sinAlong, cosAlong, alongError);
-  const Bounded s2 = Held(second.sin, std::fabs(second.sin.v) + std::fabs(along * second.cos.v));
-
-  const Bounded P = InclinationSine(lower, upper, s1, s2);
-  const Bounded oneLessP2 = (Exact(1) - P) * (Exact(1) + P);
-  const Bounded w{std::fabs(oneLessP2.v),
-                  oneLessP2.e + kExtended * (P.v * P.v + std::fabs(oneLessP2.v))};
-  const Bounded cosInclination = Sqrt(w) * Exact(kBOverASingle);
-  const auto inclination =
-      Quadrant(P, Held(cosInclination, std::fabs(cosInclination.v)), false, true);
+  const ArcStart<double> a = ArcStartOf<double>(*u1, sigma);
+  const Bounded P = InclinationSine(lower, upper, a.s1, a.s2);
+  const auto inclination = Quadrant(P, InclinationCosine(P), false, true);
   if (!inclination) return std::nullopt;
   const auto I = OneFloat(*inclination);
   if (!I) return std::nullopt;
-
-  const double sinIv = DoubleSineOf(static_cast<double>(*I));
-  const Bounded sinI{sinIv, kLibm * std::fabs(sinIv)};
-  const Bounded E0 = sinI * sinI * Exact(kOneLessQ);
-  const Bounded E = Held(E0, std::fabs(E0.v));
-  Bounded k = Exact(1) / Sqrt(Exact(1) - E);
-  k.e += kExtended * k.v;
+  const auto [E, k] = EccentricityOf<double>(*I);
   const auto K2 = OneFloat(k, true);
   if (!K2) return std::nullopt;
-
-  const auto beta1 = ScaledAngle(node, *K2);
-  const auto beta2 = ScaledAngle(
-      Within(sinAlong, cosAlong, alongError + (kHalfUlp + kExtendedRounding) * std::fabs(along)),
-      *K2);
+  const auto beta1 = ScaledAngle(a.node, *K2);
+  const auto beta2 =
+      ScaledAngle(Within(a.sinAlong, a.cosAlong,
+                         a.alongError + (kHalfUlp + kExtendedRounding) * std::fabs(a.along)),
+                  *K2);
   if (!beta1 || !beta2) return std::nullopt;
-  const auto raw = RawArc(*beta1, *beta2, E);
+  const auto raw = OneFloat(RawArcOf<double>(*beta1, *beta2, E), true);
   if (!raw) return std::nullopt;
-  return DoubleRoundedDistance(*raw);
+  return static_cast<float>(DoubleRoundedDistance<double>(*raw));
+}
+
+// A path's distance and bearing, floats held in doubles or in each lane.
+template <class V>
+struct PathOf {
+  V distance, bearing;
+};
+
+// The rest of the computation on its usual course, from C.
+template <bool kWithBearing, class V>
+[[gnu::always_inline]] inline PathOf<V> FromCentralCosineCourse(const PairOf<V>& pair,
+                                                                BoundedOf<V> C,
+                                                                MaskOf<V>& settled) {
+  const BoundedOf<V> S = CentralSineCourse(C, settled);
+  const BoundedOf<V> sigma = QuadrantCourse(S, C, true, false, settled);
+  const SineCosineOf<V> central = SinCosOfQuadrantCourse(S, C, sigma, settled);
+  V degrees{};
+  if constexpr (kWithBearing) {
+    const auto [eastward, northward] = BearingComponents(pair, central);
+    degrees = BearingDegrees(
+        OneFloatCourse(QuadrantCourse(eastward, northward, false, false, settled), false, settled));
+  }
+  // The reference exchanges the stations when L1 >= L2.
+  MaskOf<V> told = settled;
+  const MaskOf<V> above = GreaterCourse(pair.g1.L, pair.g2.L, true, told);
+  settled = pair.sameLat ? settled : told;
+  const MaskOf<V> exchange = pair.sameLat || above;
+  const V distance =
+      ArcLengthCourse(Select<V>(exchange, pair.g2, pair.g1), Select<V>(exchange, pair.g1, pair.g2),
+                      sigma, central, pair.opposite, settled);
+  return {distance, degrees};
 }
 
 // The rest of the computation, from one value of C.
@@ -650,132 +1009,83 @@ template <bool kWithBearing>
 std::optional<EllipsePath> FromPair(const Pair& pair) {
   // Where the reference's C may be either of two doubles, both must lead to
   // the same results.
-  const Choices C = CentralCosine(pair);
+  const ChoicesOf<double> C = CentralCosine(pair);
   const auto path = FromCentralCosine<kWithBearing>(pair, C.first);
-  if (!path || !C.second) return path;
-  const auto other = FromCentralCosine<kWithBearing>(pair, *C.second);
+  if (!path || !C.two) return path;
+  const auto other = FromCentralCosine<kWithBearing>(pair, Exact(C.second));
   if (!other || !SameBits(*path, *other)) return std::nullopt;
   return path;
 }
 
 // Every angle below then stays within the sine's reach of 16: the
 // longitude gap within 8, the node and the arc within 2 pi.
-bool WithinReach(double lat1, double lon1, double lat2, double lon2) {
-  return std::fabs(lat1) <= kWidestInput && std::fabs(lon1) <= kWidestInput &&
-         std::fabs(lat2) <= kWidestInput && std::fabs(lon2) <= kWidestInput;
+template <class V>
+[[gnu::always_inline]] inline MaskOf<V> WithinReach(V lat1, V lon1, V lat2, V lon2) {
+  return maths::Abs(lat1) <= kWidestInput && maths::Abs(lon1) <= kWidestInput &&
+         maths::Abs(lat2) <= kWidestInput && maths::Abs(lon2) <= kWidestInput;
 }
 
-// Flattened: with every step inlined the values stay in registers across the
-// library calls far more often, which saves about a fifth of the time.
+// The whole evaluation on its usual course, for stations within reach:
+// `settled` where every decision it takes is that course's; elsewhere the
+// pair goes through every branch, one at a time, below.
+template <bool kWithBearing, class V>
+[[gnu::always_inline]] inline PathOf<V> PathCourse(V lat1, V lon1, V lat2, V lon2,
+                                                   MaskOf<V>& settled) {
+  // Equal and opposite latitudes give equal and opposite geocentric ones in
+  // both evaluations, which the bounds alone would not show.
+  const MaskOf<V> sameLat = lat1 == lat2;
+  const MaskOf<V> opposite = lat2 == -lat1;
+  const MaskOf<V> mirrored = sameLat || opposite;
+  const GeocentricOf<V> g1 = GeocentricCourse(lat1, settled);
+  GeocentricOf<V> g2 = Select<V>(sameLat, g1, Mirrored(g1));
+  if (Any(!mirrored)) {
+    MaskOf<V> alone = settled;
+    g2 = Select<V>(mirrored, g2, GeocentricCourse(lat2, alone));
+    settled = mirrored ? settled : alone;
+  }
+  const PairOf<V> pair{g1, g2, GapBetween(lon1, lon2), sameLat, opposite};
+  // Where the reference's C may be either of two doubles, both must lead to
+  // the same results.
+  const ChoicesOf<V> C = CentralCosine(pair);
+  const PathOf<V> path = FromCentralCosineCourse<kWithBearing>(pair, C.first, settled);
+  if (!Any(C.two)) return path;
+  MaskOf<V> both = settled;
+  const PathOf<V> other = FromCentralCosineCourse<kWithBearing>(pair, Exactly(C.second), both);
+  both = both && SameBits(path.distance, other.distance) && SameBits(path.bearing, other.bearing);
+  settled = C.two ? both : settled;
+  return path;
+}
+
+// Every branch, one pair at a time; called, not inlined, from the lanes,
+// which seldom need it.
+template <bool kWithBearing>
+[[gnu::noinline]] std::optional<EllipsePath> EveryBranch(double lat1, double lon1, double lat2,
+                                                         double lon2) {
+  const bool sameLat = lat1 == lat2;
+  const bool opposite = lat2 == -lat1;
+  const auto g1 = GeocentricAt(lat1);
+  if (!g1) return std::nullopt;
+  const auto g2 = sameLat ? g1 : opposite ? Mirrored(*g1) : GeocentricAt(lat2);
+  if (!g2) return std::nullopt;
+  return FromPair<kWithBearing>({*g1, *g2, GapBetween(lon1, lon2), sameLat, opposite});
+}
+
+// Flattened: with every step inlined the values stay in registers far more
+// often.
 template <bool kWithBearing>
 [[gnu::flatten]] std::optional<EllipsePath> FastEllipse(double lat1, double lon1, double lat2,
                                                         double lon2) {
   if (!WithinReach(lat1, lon1, lat2, lon2)) return std::nullopt;
-  // Equal and opposite latitudes give equal and opposite geocentric ones in
-  // both evaluations, which the bounds alone would not show.
-  const bool sameLat = lat1 == lat2;
-  const bool opposite = lat2 == -lat1;
-  const auto g1 = GeocentricOf(lat1);
-  if (!g1) return std::nullopt;
-  const auto g2 = sameLat ? g1 : opposite ? Mirrored(*g1) : GeocentricOf(lat2);
-  if (!g2) return std::nullopt;
-  return FromPair<kWithBearing>({*g1, *g2, LongitudeGapOf(lon1, lon2), sameLat, opposite});
-}
-
-// The stations of several pairs at a time: GeocentricOf and LongitudeGapOf
-// in lanes, the same operations in the same order as theirs, so that each
-// lane's values are the very doubles they give for its pair. A lane is
-// settled where every decision those take is the one their usual course
-// takes (no exact zeros, no open sign, no open comparison); the others,
-// and everything after the stations, go pair by pair.
-[[gnu::always_inline]] inline LaneMask LaneNonZero(BoundedLanes a) {
-  return maths::Abs(a.v) > kSafety * a.e;
-}
-
-[[gnu::always_inline]] inline LaneMask LaneSignSettled(BoundedLanes a) {
-  return a.e == 0 || LaneNonZero(a);
-}
-
-// OverShrunk.
-[[gnu::always_inline]] inline Lanes LaneOverShrunk(Lanes numerator, Lanes c, Lanes d) {
-  const Lanes inverse = 1 / c;
-  return d <= c / 2 ? numerator * inverse * (1 + 2 * d * inverse) : Lanes{} + kUnbounded;
-}
-
-struct GeocentricLanes {
-  BoundedLanes L;
-  SineCosineLanes p;
-  LaneMask settled;
-};
-
-// GeocentricOf: the sine and cosine, Quadrant on its usual course (y and x
-// not both near zero, y's sign settled, steep or not settled, x's sign
-// settled) and SinCosOfQuadrant with r2 > 0.
-[[gnu::always_inline]] inline GeocentricLanes LaneGeocentricOf(Lanes lat) {
-  const auto [sinLat, cosLat] = maths::SinCosOf(lat);
-  const SineCosineLanes a = Within(sinLat, cosLat, Lanes{});
-  // Exact(kQSingle) * a.sin, then held.
-  const double k = kQSingle;
-  const Lanes ky = k * a.sin.v;
-  const BoundedLanes y =
-      Held({ky, std::fabs(k) * a.sin.e + maths::Abs(a.sin.v) * 0 + 0 * a.sin.e + Rounding(ky)},
-           maths::Abs(k * a.sin.v));
-  const BoundedLanes x = Held(a.cos, maths::Abs(a.cos.v));
-
-  LaneMask settled = (LaneNonZero(y) || LaneNonZero(x)) && LaneSignSettled(y) &&
-                     LaneSignSettled(x) && !(y.v == 0 && y.e == 0 && x.v == 0 && x.e == 0);
-  const BoundedLanes ay{maths::Abs(y.v), y.e};
-  const BoundedLanes ax{maths::Abs(x.v), x.e};
-  // Greater(ay, ax).
-  const Lanes gapV = ay.v - ax.v;
-  const BoundedLanes gap{gapV, ay.e + ax.e + Rounding(gapV)};
-  const LaneMask bothExact = ay.e == 0 && ax.e == 0;
-  const LaneMask steep = bothExact ? ay.v > ax.v : gap.v > 0;
-  settled = settled && (bothExact || LaneNonZero(gap));
-
-  const BoundedLanes num{steep ? ax.v : ay.v, steep ? ax.e : ay.e};
-  const BoundedLanes den{steep ? ay.v : ax.v, steep ? ay.e : ax.e};
-  const Lanes q = num.v / den.v;
-  const Lanes qError = LaneOverShrunk(num.e + q * den.e, den.v, den.e) + Rounding(q);
-  // Unsettled lanes may hold anything: the arctangent sees 0 there.
-  const Lanes t = maths::ArctangentOf(settled ? q : Lanes{});
-  Lanes r = steep ? SinglePi / 2 - t : t;
-  Lanes e = qError + kLibm * t + (steep ? Rounding(r) : Lanes{});
-  const Lanes behind = SinglePi - r;
-  r = x.v < 0 ? behind : r;
-  e = x.v < 0 ? e + Rounding(behind) : e;
-  r = y.v < 0 ? -r : r;
-  const BoundedLanes L = Held({r, e}, maths::Abs(r));
-
-  // SinCosOfQuadrant(y, x, L).
-  const Lanes r2 = x.v * x.v + y.v * y.v;
-  settled = settled && r2 > 0;
-  const LaneMask steepGap = maths::Abs(y.v) > maths::Abs(x.v);
-  const Lanes gapSin = steepGap  ? Lanes{} + kHalfGap.sin
-                       : x.v < 0 ? Lanes{} + kWholeGap.sin
-                                 : Lanes{} + kNoGap.sin;
-  const Lanes gapCos = steepGap  ? Lanes{} + kHalfGap.cos
-                       : x.v < 0 ? Lanes{} + kWholeGap.cos
-                                 : Lanes{} + kNoGap.cos;
-  const Lanes signedSin = y.v < 0 ? -gapSin : gapSin;
-  const Lanes inverse = 1 / maths::Sqrt(settled ? r2 : Lanes{} + 1);
-  const Lanes s = (y.v * gapCos + x.v * signedSin) * inverse;
-  const Lanes c = (x.v * gapCos - y.v * signedSin) * inverse;
-  const Lanes drift = L.e * L.e / 2;
-  const Lanes aY = maths::Abs(y.v);
-  const Lanes aX = maths::Abs(x.v);
-  return {L,
-          {{s, maths::Abs(c) * L.e + drift + kFormulaError * (aY + aX * gapSin) * inverse},
-           {c, maths::Abs(s) * L.e + drift + kFormulaError * (aX + aY * gapSin) * inverse}},
-          settled};
-}
-
-[[gnu::always_inline]] inline Geocentric LaneOf(const GeocentricLanes& g, std::size_t i) {
-  return {{g.L.v[i], g.L.e[i]}, {{g.p.sin.v[i], g.p.sin.e[i]}, {g.p.cos.v[i], g.p.cos.e[i]}}};
+  bool settled = true;
+  const PathOf<double> path = PathCourse<kWithBearing>(lat1, lon1, lat2, lon2, settled);
+  if (settled)
+    return EllipsePath{static_cast<float>(path.distance), static_cast<float>(path.bearing)};
+  return EveryBranch<kWithBearing>(lat1, lon1, lat2, lon2);
 }
 
 // The pairs of `pairs` from `first`, LaneCount of them (the last repeated
-// where fewer are left), through the faster evaluation.
+// where fewer are left), through the usual course in lanes; the lanes off
+// it go one at a time through every branch.
 template <bool kWithBearing>
 [[gnu::always_inline]] inline std::size_t PathLanes(std::span<const RadianPair> pairs,
                                                     std::span<std::optional<EllipsePath>> paths,
@@ -788,34 +1098,23 @@ template <bool kWithBearing>
     lat2[i] = p.lat2;
     lon2[i] = p.lon2;
   }
-  const LaneMask reach = maths::Abs(lat1) <= kWidestInput && maths::Abs(lon1) <= kWidestInput &&
-                         maths::Abs(lat2) <= kWidestInput && maths::Abs(lon2) <= kWidestInput;
-  const GeocentricLanes g1 = LaneGeocentricOf(reach ? lat1 : Lanes{});
-  const GeocentricLanes g2 = LaneGeocentricOf(reach ? lat2 : Lanes{});
-  // LongitudeGapOf.
-  const Lanes hi = lon1 - lon2;
-  const Lanes bPart = hi - lon1;
-  const Lanes lo = (lon1 - (hi - bPart)) + (-lon2 - bPart);
-  const auto [sinGap, cosGap] = maths::SinCosOf(reach ? hi : Lanes{});
-  const SineCosineLanes gapSinCos = Within(sinGap, cosGap, maths::Abs(lo));
-
+  LaneMask settled = WithinReach(lat1, lon1, lat2, lon2);
+  const Lanes none{};
+  const PathOf<Lanes> path =
+      PathCourse<kWithBearing>(settled ? lat1 : none, settled ? lon1 : none, settled ? lat2 : none,
+                               settled ? lon2 : none, settled);
   std::size_t alone = 0;
   for (std::size_t i = 0; i < LaneCount && first + i < pairs.size(); ++i) {
-    const RadianPair& p = pairs[first + i];
-    const bool sameLat = p.lat1 == p.lat2;
-    const bool opposite = p.lat2 == -p.lat1;
-    if (!reach[i] || !g1.settled[i] || !(sameLat || opposite || g2.settled[i])) {
-      paths[first + i] = FastEllipse<kWithBearing>(p.lat1, p.lon1, p.lat2, p.lon2);
-      ++alone;
+    if (settled[i]) {
+      paths[first + i] =
+          EllipsePath{static_cast<float>(path.distance[i]), static_cast<float>(path.bearing[i])};
       continue;
     }
-    const Geocentric one = LaneOf(g1, i);
-    const Geocentric two = sameLat ? one : opposite ? Mirrored(one) : LaneOf(g2, i);
-    const LongitudeGap gap{
-        hi[i],
-        lo[i],
-        {{gapSinCos.sin.v[i], gapSinCos.sin.e[i]}, {gapSinCos.cos.v[i], gapSinCos.cos.e[i]}}};
-    paths[first + i] = FromPair<kWithBearing>({one, two, gap, sameLat, opposite});
+    const RadianPair& p = pairs[first + i];
+    paths[first + i] = WithinReach(p.lat1, p.lon1, p.lat2, p.lon2)
+                           ? EveryBranch<kWithBearing>(p.lat1, p.lon1, p.lat2, p.lon2)
+                           : std::nullopt;
+    ++alone;
   }
   return alone;
 }

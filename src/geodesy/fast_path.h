@@ -77,12 +77,12 @@ std::optional<EllipsePath> FastGreatEllipsePath(double lat1, double lon1, double
 // The distance alone, the bearing left 0, for the run to the antipode.
 std::optional<EllipsePath> FastGreatEllipseDistance(double lat1, double lon1, double lat2,
                                                     double lon2);
-// The same for several pairs at a time, the stations of each four in the
+// The same for several pairs at a time, each four worked together in the
 // lanes of the processor's vector registers: AVX2 where it has it, two
 // halves of SSE2 otherwise (or as `lanes` chooses, for tests). Each path is
 // FastGreatEllipsePath's for its pair, bit for bit; without `withBearing`
 // the bearings are 0. Gives the number of pairs whose lanes went one at a
-// time, their stations' decisions open or a rare branch taken.
+// time, a decision open or a rare branch taken.
 struct RadianPair {
   double lat1, lon1, lat2, lon2;
 };

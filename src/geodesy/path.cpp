@@ -218,7 +218,8 @@ namespace {
 constexpr std::size_t kPairsAtATime = 64;
 
 // `count` pairs, each from `pairOf(i)`, through the faster evaluation in
-// lanes, then each to `done(i, path)`, the path empty where it falls back.
+// lanes, then each to `done(i, pair, path)`, the path empty where it falls
+// back.
 template <class PairOf, class Done>
 void EllipsesAtATime(std::size_t count, bool withBearing, PairOf pairOf, Done done) {
   std::array<RadianPair, kPairsAtATime> pairs;
@@ -228,7 +229,7 @@ void EllipsesAtATime(std::size_t count, bool withBearing, PairOf pairOf, Done do
     for (std::size_t i = 0; i < n; ++i) pairs[i] = pairOf(first + i);
     if constexpr (FastPathProven)
       FastGreatEllipsePaths(std::span(pairs).first(n), withBearing, std::span(paths).first(n));
-    for (std::size_t i = 0; i < n; ++i) done(first + i, paths[i]);
+    for (std::size_t i = 0; i < n; ++i) done(first + i, pairs[i], paths[i]);
   }
 }
 
@@ -242,11 +243,9 @@ void BeginPathResults(std::span<const Position> homes, std::span<PathStart> star
         return RadianPair{ArcSecondsToRadians(homes[i].lat), ArcSecondsToRadians(homes[i].lon),
                           ArcSecondsToRadians(antipode.lat), ArcSecondsToRadians(antipode.lon)};
       },
-      [&](std::size_t i, const std::optional<EllipsePath>& half) {
-        starts[i] =
-            half ? PathStart{ArcSecondsToRadians(homes[i].lat), ArcSecondsToRadians(homes[i].lon),
-                             CircuitFromHalf(half->distance)}
-                 : ExtendedBeginPathResult(homes[i]);
+      [&](std::size_t i, const RadianPair& pair, const std::optional<EllipsePath>& half) {
+        starts[i] = half ? PathStart{pair.lat1, pair.lon1, CircuitFromHalf(half->distance)}
+                         : ExtendedBeginPathResult(homes[i]);
       });
 }
 
@@ -258,7 +257,7 @@ void FinishPathResults(std::span<const PathStart> homes, std::span<const Positio
         return RadianPair{homes[i].latRadians, homes[i].lonRadians, ArcSecondsToRadians(dxs[i].lat),
                           ArcSecondsToRadians(dxs[i].lon)};
       },
-      [&](std::size_t i, const std::optional<EllipsePath>& path) {
+      [&](std::size_t i, const RadianPair&, const std::optional<EllipsePath>& path) {
         results[i] =
             path ? PathResultFrom(homes[i], *path) : ExtendedFinishPathResult(homes[i], dxs[i]);
       });
