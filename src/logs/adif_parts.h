@@ -2,11 +2,13 @@
 // records, without holding more than a chunk and one record of it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,15 +17,61 @@
 
 namespace qth::logs {
 
+constexpr char AdifUpper(char ch) {
+  return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+}
+
 // Whether a field's name, in any case, is `upper`.
-inline bool AdifNameIs(std::string_view name, std::string_view upper) {
+constexpr bool AdifNameIs(std::string_view name, std::string_view upper) {
   if (name.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const char ch = name[i];
-    if ((ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch) != upper[i]) return false;
-  }
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (AdifUpper(name[i]) != upper[i]) return false;
   return true;
 }
+
+// The names a reading looks for, upper case and each once (at most 64),
+// found for a field's name in any case by one look-up: a table of twice
+// as many places, a name placed by its length and three of its letters,
+// and the name of that place compared with it, the next place only where
+// two names came to the same one.
+class AdifNames {
+ public:
+  static constexpr int None = -1;
+  static constexpr std::size_t Most = 64;
+  constexpr explicit AdifNames(std::span<const std::string_view> upper) : names_(upper) {
+    table_.fill(None);
+    for (std::size_t n = 0; n < upper.size() && n < Most; ++n) {
+      std::size_t slot = Slot(upper[n]);
+      while (table_[slot] != None) slot = (slot + 1) % TableSize;
+      table_[slot] = static_cast<std::int8_t>(n);
+      longest_ = std::max(longest_, upper[n].size());
+    }
+  }
+  std::size_t size() const { return names_.size(); }
+  // The place of `name`, in any case, in the list; None for a name not in
+  // it.
+  constexpr int Find(std::string_view name) const {
+    if (name.empty() || name.size() > longest_) return None;
+    for (std::size_t slot = Slot(name);; slot = (slot + 1) % TableSize) {
+      const int n = table_[slot];
+      if (n == None || AdifNameIs(name, names_[static_cast<std::size_t>(n)])) return n;
+    }
+  }
+
+ private:
+  static constexpr std::size_t TableSize = 2 * Most;
+  static constexpr std::size_t Slot(std::string_view name) {
+    const auto letter = [&](std::size_t i) {
+      return static_cast<std::size_t>(static_cast<unsigned char>(AdifUpper(name[i])));
+    };
+    return (name.size() * 7 + letter(0) * 31 + letter(name.size() / 2) * 5 +
+            letter(name.size() - 1)) %
+           TableSize;
+  }
+  std::span<const std::string_view> names_;
+  std::array<std::int8_t, TableSize> table_{};
+  std::size_t longest_ = 0;
+};
 
 // A field <NAME:LENGTH[:TYPE]>DATA, by its places in the chunk's bytes.
 struct AdifField {
@@ -31,6 +79,7 @@ struct AdifField {
   std::size_t name, nameLength;      // NAME
   std::size_t length, lengthDigits;  // LENGTH
   std::size_t data, dataLength;      // DATA, LENGTH bytes
+  int known;                         // its place among the names read, or AdifNames::None
 };
 
 // The header (up to its <EOH>), a record (up to its <EOR>), or what
@@ -110,9 +159,9 @@ struct AdifChunk {
 // follows the last part is its tail, or a fault when it holds fields; in
 // any other what follows is left for the next. Of a part's fields only
 // those its reading needs are listed, in their order: its first, the first
-// of each name in `wanted` (upper case), and its last; so a record of a
-// million fields costs as little to list as one of ten.
-void ReadAdifParts(AdifChunk& chunk, std::span<const std::string_view> wanted);
+// of each of the names `wanted`, and its last; so a record of a million
+// fields costs as little to list as one of ten.
+void ReadAdifParts(AdifChunk& chunk, const AdifNames& wanted);
 
 // No record of a log comes near this; holding more of one would only let a
 // broken length or a file that is no log fill the memory.

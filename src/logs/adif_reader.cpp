@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "adif_parts.h"
@@ -18,10 +19,19 @@ constexpr std::size_t MostTagBytes = 256;
 constexpr std::size_t MostLengthDigits = 9;
 constexpr std::string_view EndOfRecord = "<EOR>";
 
+// The bytes a field's name may hold, one flag a byte, so that a name is
+// read at one look-up a letter.
+constexpr std::array<bool, 256> NameCharacters = [] {
+  std::array<bool, 256> table{};
+  for (int code = '!'; code < 0x7f; ++code) {
+    const char ch = static_cast<char>(code);
+    table[static_cast<std::size_t>(code)] =
+        ch != ',' && ch != ':' && ch != '<' && ch != '>' && ch != '{' && ch != '}';
+  }
+  return table;
+}();
 bool IsNameCharacter(char ch) {
-  const auto code = static_cast<unsigned char>(ch);
-  return code > ' ' && code < 0x7f && ch != ',' && ch != ':' && ch != '<' && ch != '>' &&
-         ch != '{' && ch != '}';
+  return NameCharacters[static_cast<unsigned char>(ch)];
 }
 bool IsDigit(char ch) {
   return ch >= '0' && ch <= '9';
@@ -52,7 +62,7 @@ std::string ByteText(char ch) {
 // One pass over a chunk's bytes.
 class PartReader {
  public:
-  PartReader(AdifChunk& chunk, std::span<const std::string_view> wanted)
+  PartReader(AdifChunk& chunk, const AdifNames& wanted)
       : chunk_(chunk), bytes_(chunk.bytes), wanted_(wanted) {}
 
   void Read() {
@@ -179,7 +189,8 @@ class PartReader {
                        std::to_string(dataLength) + " bytes, past the end of the data");
       return false;
     }
-    Listed({tag, tag + 1, nameLength, tag + 1 + lengthAt, digits, data, dataLength});
+    Listed({tag, tag + 1, nameLength, tag + 1 + lengthAt, digits, data, dataLength,
+            wanted_.Find(name)});
     pos_ = data + dataLength;
     return true;
   }
@@ -190,20 +201,18 @@ class PartReader {
     const bool first = chunk_.fields.size() == fieldsStart_;
     if (!first && lastOnly_) chunk_.fields.pop_back();
     bool needed = first;
-    const std::string_view name = bytes_.substr(field.name, field.nameLength);
-    for (std::size_t n = 0; n < wanted_.size(); ++n)
-      if ((seen_ & (std::uint64_t{1} << n)) == 0 && AdifNameIs(name, wanted_[n])) {
-        seen_ |= std::uint64_t{1} << n;
-        needed = true;
-        break;
-      }
+    if (field.known != AdifNames::None) {
+      const std::uint64_t bit = std::uint64_t{1} << field.known;
+      needed = needed || (seen_ & bit) == 0;
+      seen_ |= bit;
+    }
     chunk_.fields.push_back(field);
     lastOnly_ = !needed;
   }
 
   AdifChunk& chunk_;
   std::string_view bytes_;
-  std::span<const std::string_view> wanted_;  // at most 64 names
+  const AdifNames& wanted_;
   std::size_t pos_ = 0, partBegin_ = 0, fieldsStart_ = 0;
   std::uint64_t seen_ = 0;  // the wanted names the part has listed, one bit a name
   bool lastOnly_ = false;   // the field listed last is listed only for that
@@ -225,7 +234,7 @@ void AdifChunk::Reset() {
   tally = AdifTally();
 }
 
-void ReadAdifParts(AdifChunk& chunk, std::span<const std::string_view> wanted) {
+void ReadAdifParts(AdifChunk& chunk, const AdifNames& wanted) {
   PartReader(chunk, wanted).Read();
 }
 
