@@ -147,10 +147,9 @@ std::optional<GridPlace> ReadGrid(const LogSettings& settings, std::string_view 
   }
   try {
     std::string locator = ReadLocator(text);
-    const Position centre = LocatorToPosition(locator).position;
     const GridBox box = LocatorBox(locator);
     const int length = static_cast<int>(locator.size());
-    return GridPlace{PathEnd{centre, std::move(locator)}, box, length};
+    return GridPlace{PathEnd{box.Centre(), std::move(locator)}, box, length};
   } catch (const StationError&) {
     station.refused = true;
     station.Lacks(AdifTally::BadLocator);
