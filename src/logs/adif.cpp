@@ -302,13 +302,27 @@ struct NewField {
   std::string_view name;
   std::string value;
 };
+// Those of one record, GRIDSQUARE, MY_GRIDSQUARE and DISTANCE at most, in
+// the order they go in.
+class NewFields {
+ public:
+  void Add(std::string_view name, std::string value) {
+    fields_[count_++] = {name, std::move(value)};
+  }
+  bool empty() const { return count_ == 0; }
+  const NewField* begin() const { return fields_.data(); }
+  const NewField* end() const { return fields_.data() + count_; }
+
+ private:
+  std::array<NewField, 3> fields_;
+  std::size_t count_ = 0;
+};
 
 // The record with its changes: the old DISTANCE's value replaced in place,
 // and each new field put before <EOR> with the blanks or line breaks that
 // stand before it, so that it sits as the record's other fields do.
 void AppendChanged(const AdifChunk& chunk, const AdifPart& part, const AdifField* old,
-                   std::string_view oldValue, const std::vector<NewField>& added,
-                   std::string& out) {
+                   std::string_view oldValue, const NewFields& added, std::string& out) {
   const std::string_view bytes = chunk.bytes;
   const auto copy = [&](std::size_t from, std::size_t to) {
     out.append(bytes.substr(from, to - from));
@@ -477,15 +491,15 @@ void FinishRecord(const LogSettings& settings, const ReadRecord& record,
     if (!band.empty()) tally.OfferOnBand(band, contact, 0);
   }
   if (settings.table) return AppendTableLine(settings, fields, from, to, path, chunk.output);
-  std::vector<NewField> added;
+  NewFields added;
   if (settings.fillGrids) {
     if (to.fromPosition && fields.Field(Grid) == nullptr && fields.Field(VuccGrids) == nullptr) {
-      added.push_back({"GRIDSQUARE", GridsquareText(to.place->locator)});
+      added.Add("GRIDSQUARE", GridsquareText(to.place->locator));
       ++tally.gridsAdded;
     }
     if (from.place && (!fromFields || from.fromPosition) && fields.Field(MyGrid) == nullptr &&
         fields.Field(MyVuccGrids) == nullptr) {
-      added.push_back({"MY_GRIDSQUARE", GridsquareText(from.place->locator)});
+      added.Add("MY_GRIDSQUARE", GridsquareText(from.place->locator));
       ++tally.myGridsAdded;
     }
   }
@@ -497,7 +511,7 @@ void FinishRecord(const LogSettings& settings, const ReadRecord& record,
   if (path && (old == nullptr || empty || settings.overwrite)) {
     ++(old != nullptr && !empty ? tally.replaced : tally.added);
     distance = DistanceText(km, arithmetic);
-    if (old == nullptr) added.push_back({"DISTANCE", std::move(distance)});
+    if (old == nullptr) added.Add("DISTANCE", std::move(distance));
   } else {
     if (path) ++tally.kept;
     old = nullptr;

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,48 +33,91 @@ constexpr bool AdifNameIs(std::string_view name, std::string_view upper) {
   return true;
 }
 
-// The names a reading looks for, upper case and each once (at most 64),
-// found for a field's name in any case by one look-up: a table of twice
-// as many places, a name placed by its length and three of its letters,
-// and the name of that place compared with it, the next place only where
-// two names came to the same one.
+// The names a reading looks for, upper case and each once (at most 64, of
+// at most 24 characters), found for a field's name in any case by one
+// look-up: a name is taken as three words of eight bytes, each byte of a
+// letter compared without its case bit, and placed in a table of twice as
+// many places by its length and first word; the name of that place is
+// compared with it, and the next only where two names came to the same
+// place.
 class AdifNames {
  public:
   static constexpr int None = -1;
-  static constexpr std::size_t Most = 64;
-  constexpr explicit AdifNames(std::span<const std::string_view> upper) : names_(upper) {
-    table_.fill(None);
+  static constexpr std::size_t Most = 64, Longest = 24;
+  constexpr explicit AdifNames(std::span<const std::string_view> upper) {
     for (std::size_t n = 0; n < upper.size() && n < Most; ++n) {
-      std::size_t slot = Slot(upper[n]);
+      const std::string_view name = upper[n];
+      if (name.empty() || name.size() > Longest) throw std::length_error("no such name is read");
+      Known& known = known_[n];
+      known.length = name.size();
+      std::array<char, Longest> text{}, mask{};
+      for (std::size_t i = 0; i < name.size(); ++i) {
+        text[i] = name[i];
+        mask[i] = static_cast<char>(name[i] >= 'A' && name[i] <= 'Z' ? CaseFree : 0xff);
+      }
+      known.words = Words(text.data());
+      known.masks = Words(mask.data());
+      std::size_t slot = Slot(known.words[0], name.size());
       while (table_[slot] != None) slot = (slot + 1) % TableSize;
       table_[slot] = static_cast<std::int8_t>(n);
-      longest_ = std::max(longest_, upper[n].size());
+      longest_ = std::max(longest_, name.size());
     }
   }
-  std::size_t size() const { return names_.size(); }
-  // The place of `name`, in any case, in the list; None for a name not in
-  // it.
-  constexpr int Find(std::string_view name) const {
-    if (name.empty() || name.size() > longest_) return None;
-    for (std::size_t slot = Slot(name);; slot = (slot + 1) % TableSize) {
+  // The place of the name of `length` bytes at `name`, in any case, in
+  // the list; None for a name not in it. The bytes up to `end` may be
+  // read, in words, past the name.
+  constexpr int Find(const char* name, std::size_t length, const char* end) const {
+    if (length == 0 || length > longest_) return None;
+    std::array<char, Longest> copy{};
+    if (end - name < static_cast<std::ptrdiff_t>(Longest)) {
+      for (std::size_t i = 0; i < length; ++i) copy[i] = name[i];
+      name = copy.data();
+    }
+    const std::array<std::uint64_t, 3> words = Words(name);
+    for (std::size_t slot = Slot(words[0], length);; slot = (slot + 1) % TableSize) {
       const int n = table_[slot];
-      if (n == None || AdifNameIs(name, names_[static_cast<std::size_t>(n)])) return n;
+      if (n == None) return None;
+      const Known& known = known_[static_cast<std::size_t>(n)];
+      if (known.length == length && (words[0] & known.masks[0]) == known.words[0] &&
+          (words[1] & known.masks[1]) == known.words[1] &&
+          (words[2] & known.masks[2]) == known.words[2])
+        return n;
     }
   }
 
  private:
   static constexpr std::size_t TableSize = 2 * Most;
-  static constexpr std::size_t Slot(std::string_view name) {
-    const auto letter = [&](std::size_t i) {
-      return static_cast<std::size_t>(static_cast<unsigned char>(AdifUpper(name[i])));
-    };
-    return (name.size() * 7 + letter(0) * 31 + letter(name.size() / 2) * 5 +
-            letter(name.size() - 1)) %
-           TableSize;
+  // A letter's byte without the bit that makes it lower case.
+  static constexpr unsigned char CaseFree = 0xdf;
+  struct Known {
+    std::size_t length = 0;
+    std::array<std::uint64_t, 3> words{}, masks{};  // of the name, zero past its end
+  };
+  static constexpr std::array<std::uint64_t, 3> Words(const char* bytes) {
+    std::array<std::uint64_t, 3> words{};
+    if (!std::is_constant_evaluated() && std::endian::native == std::endian::little) {
+      std::memcpy(words.data(), bytes, Longest);
+      return words;
+    }
+    for (std::size_t i = 0; i < Longest; ++i)
+      words[i / 8] |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * (i % 8));
+    return words;
   }
-  std::span<const std::string_view> names_;
-  std::array<std::int8_t, TableSize> table_{};
+  // The first word's bytes of the name, without their case bits.
+  static constexpr std::size_t Slot(std::uint64_t first, std::size_t length) {
+    const std::uint64_t kept =
+        length >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * length)) - 1;
+    const std::uint64_t folded = first & kept & 0xdfdfdfdfdfdfdfdf;
+    return static_cast<std::size_t>(((folded + length) * 0x9e3779b97f4a7c15) >> 57) % TableSize;
+  }
+  std::array<Known, Most> known_{};
+  std::array<std::int8_t, TableSize> table_ = Empty();
   std::size_t longest_ = 0;
+  static constexpr std::array<std::int8_t, TableSize> Empty() {
+    std::array<std::int8_t, TableSize> table{};
+    table.fill(None);
+    return table;
+  }
 };
 
 // A field <NAME:LENGTH[:TYPE]>DATA, by its places in the chunk's bytes.

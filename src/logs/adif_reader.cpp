@@ -1,6 +1,6 @@
 #include <algorithm>
 #include <array>
-#include <cstring>
+#include <cstdint>
 
 #include "adif_parts.h"
 
@@ -46,12 +46,23 @@ bool IsLetter(char ch) {
 // Text between fields may hold anything a text editor shows: control
 // characters other than the line and page breaks, and the old end-of-file
 // mark, are binary data.
-bool IsBinary(char ch) {
+constexpr bool IsBinary(char ch) {
   const auto code = static_cast<unsigned char>(ch);
   if (code == 0x7f) return true;
   if (code >= 0x20) return false;
   return ch != '\t' && ch != '\n' && ch != '\r' && ch != '\f' && ch != '\v' && code != 0x1a;
 }
+
+// What the reading looks for in the text between fields, one entry a byte.
+enum ByteKind : std::uint8_t { Plain, TagStart, Binary };
+constexpr std::array<ByteKind, 256> ByteKinds = [] {
+  std::array<ByteKind, 256> table{};
+  for (int code = 0; code < 256; ++code)
+    table[static_cast<std::size_t>(code)] = code == '<'                         ? TagStart
+                                            : IsBinary(static_cast<char>(code)) ? Binary
+                                                                                : Plain;
+  return table;
+}();
 
 std::string ByteText(char ch) {
   static constexpr char Hex[] = "0123456789abcdef";
@@ -66,20 +77,22 @@ class PartReader {
       : chunk_(chunk), bytes_(chunk.bytes), wanted_(wanted) {}
 
   void Read() {
+    const char* const begin = bytes_.data();
+    const std::size_t size = bytes_.size();
     while (!chunk_.fault) {
-      const auto* nextTag =
-          static_cast<const char*>(std::memchr(bytes_.data() + pos_, '<', bytes_.size() - pos_));
-      const std::size_t at =
-          nextTag == nullptr ? bytes_.size() : static_cast<std::size_t>(nextTag - bytes_.data());
-      for (std::size_t i = pos_; i < at; ++i)
-        if (IsBinary(bytes_[i]))
-          return Fault(i, "binary data (byte " + ByteText(bytes_[i]) +
-                              ") outside any field; is this an ADIF log?");
-      pos_ = at;
-      if (nextTag == nullptr) {
-        pos_ = bytes_.size();
+      // The text up to the next tag, looked at a byte at a time: most of
+      // it is a blank or a line end between fields.
+      std::size_t at = pos_;
+      ByteKind kind = Plain;
+      while (at < size && (kind = ByteKinds[static_cast<unsigned char>(begin[at])]) == Plain) ++at;
+      if (at == size) {
+        pos_ = size;
         break;
       }
+      if (kind == Binary)
+        return Fault(at, "binary data (byte " + ByteText(begin[at]) +
+                             ") outside any field; is this an ADIF log?");
+      pos_ = at;
       if (!Tag()) break;
     }
     if (chunk_.fault) return;
@@ -190,7 +203,7 @@ class PartReader {
       return false;
     }
     Listed({tag, tag + 1, nameLength, tag + 1 + lengthAt, digits, data, dataLength,
-            wanted_.Find(name)});
+            wanted_.Find(name.data(), name.size(), bytes_.data() + bytes_.size())});
     pos_ = data + dataLength;
     return true;
   }
