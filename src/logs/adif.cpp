@@ -536,7 +536,8 @@ void ProcessChunk(const LogSettings& settings, LogThread& thread, AdifChunk& chu
     for (; end < parts.size() && thread.records.size() < BlockRecords; ++end)
       if (parts[end].kind == AdifPart::Record)
         ReadRecordStations(settings, thread, chunk, parts[end]);
-    thread.context.Paths(thread.queries);
+    // The log shows the distance alone, the table the bearings too.
+    thread.context.Paths(thread.queries, settings.table);
     std::size_t next = 0;
     for (std::size_t i = begin; i < end; ++i) {
       if (parts[i].kind == AdifPart::Record) {
