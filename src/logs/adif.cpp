@@ -136,14 +136,15 @@ std::optional<GridPlace> ReadGrid(const LogSettings& settings, std::string_view 
     station.Lacks(AdifTally::TooCoarse);
     return std::nullopt;
   }
-  std::string text(grid);
+  std::string extended;
+  std::string_view text = grid;
   if (!extension.empty() && grid.size() == 8) {
     if (extension.size() != 2 && extension.size() != 4) {
       station.refused = true;
       station.Lacks(AdifTally::BadLocator);
       return std::nullopt;
     }
-    text.append(extension.substr(0, 2));
+    text = extended.append(grid).append(extension.substr(0, 2));
   }
   try {
     std::string locator = ReadLocator(text);
@@ -485,10 +486,10 @@ void FinishRecord(const LogSettings& settings, const ReadRecord& record,
   const float km = !path ? 0 : longPath ? path->result.longPath : path->result.shortPath;
   if (path) {
     ++tally.computed;
-    const AdifTally::Odx contact{part.number, std::string(fields.Data(Call)), km, longPath};
-    tally.odx.Offer(contact, 0);
+    const std::string_view call = fields.Data(Call);
+    tally.odx.Offer(part.number, call, km, longPath);
     const std::string band = BandOf(fields);
-    if (!band.empty()) tally.OfferOnBand(band, contact, 0);
+    if (!band.empty()) tally.OnBand(band).Offer(part.number, call, km, longPath);
   }
   if (settings.table) return AppendTableLine(settings, fields, from, to, path, chunk.output);
   NewFields added;
@@ -932,14 +933,23 @@ void AdifTally::Odx::Offer(const Odx& contact, long recordsBefore) {
   record += recordsBefore;
 }
 
+void AdifTally::Odx::Offer(long contact, std::string_view contactCall, float contactKm,
+                           bool contactLongPath) {
+  if (contactKm <= km) return;
+  record = contact;
+  call.assign(contactCall);
+  km = contactKm;
+  longPath = contactLongPath;
+}
+
+AdifTally::Odx& AdifTally::OnBand(std::string_view band) {
+  for (auto& entry : bands)
+    if (entry.first == band) return entry.second;
+  return bands.emplace_back(std::string(band), Odx{}).second;
+}
+
 void AdifTally::OfferOnBand(std::string_view band, const Odx& contact, long recordsBefore) {
-  auto known = std::find_if(bands.begin(), bands.end(),
-                            [&](const auto& entry) { return entry.first == band; });
-  if (known == bands.end()) {
-    bands.emplace_back(std::string(band), Odx{});
-    known = bands.end() - 1;
-  }
-  known->second.Offer(contact, recordsBefore);
+  OnBand(band).Offer(contact, recordsBefore);
 }
 
 void AdifTally::Add(const AdifTally& later, long recordsBefore) {

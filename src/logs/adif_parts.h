@@ -159,6 +159,8 @@ struct AdifTally {
     float km = -1;
     bool longPath = false;
     void Offer(const Odx& contact, long recordsBefore);
+    // A record's contact, its call copied only where it is the farthest.
+    void Offer(long contact, std::string_view contactCall, float contactKm, bool contactLongPath);
   };
   long read = 0, computed = 0, added = 0, replaced = 0, kept = 0;
   long gridsAdded = 0, myGridsAdded = 0;
@@ -169,6 +171,8 @@ struct AdifTally {
   Odx odx;
   std::vector<std::pair<std::string, Odx>> bands;  // by BAND, or the band of FREQ
   void OfferOnBand(std::string_view band, const Odx& contact, long recordsBefore);
+  // The farthest contact on a band, none yet for a band not seen before.
+  Odx& OnBand(std::string_view band);
   // Record numbers in `later` count from recordsBefore + 1 here.
   void Add(const AdifTally& later, long recordsBefore);
 };
