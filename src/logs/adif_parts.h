@@ -126,7 +126,7 @@ struct AdifField {
   std::size_t name, nameLength;      // NAME
   std::size_t length, lengthDigits;  // LENGTH
   std::size_t data, dataLength;      // DATA, LENGTH bytes
-  int known;                         // its place among the names read, or AdifNames::None
+  int known = AdifNames::None;       // its place among the names read
 };
 
 // The header (up to its <EOH>), a record (up to its <EOR>), or what
