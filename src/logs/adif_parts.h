@@ -47,7 +47,8 @@ class AdifNames {
   constexpr explicit AdifNames(std::span<const std::string_view> upper) {
     for (std::size_t n = 0; n < upper.size() && n < Most; ++n) {
       const std::string_view name = upper[n];
-      if (name.empty() || name.size() > Longest) throw std::length_error("no such name is read");
+      if (name.empty() || name.size() > Longest)
+        throw std::length_error("a name read is empty or longer than 24 characters");
       Known& known = known_[n];
       known.length = name.size();
       std::array<char, Longest> text{}, mask{};
