@@ -345,8 +345,15 @@ void AppendChanged(const AdifChunk& chunk, const AdifPart& part, const AdifField
   std::size_t spacing = part.endTag;
   while (spacing > lastData && IsSpace(bytes[spacing - 1])) --spacing;
   for (const NewField& field : added) {
-    out.append("<").append(field.name).append(":").append(std::to_string(field.value.size()));
-    out.append(">").append(field.value);
+    // "<NAME:LENGTH>" put together first, then added at once.
+    std::array<char, 64> tag;
+    char* at = tag.data();
+    *at++ = '<';
+    at = std::copy(field.name.begin(), field.name.end(), at);
+    *at++ = ':';
+    at = std::to_chars(at, tag.data() + tag.size(), field.value.size()).ptr;
+    *at++ = '>';
+    out.append(tag.data(), static_cast<std::size_t>(at - tag.data())).append(field.value);
     copy(spacing, part.endTag);
   }
   copy(part.endTag, part.end);
