@@ -66,6 +66,10 @@ PathResult FinishPathResult(const PathStart& home, const Position& dx);
 void BeginPathResults(std::span<const Position> homes, std::span<PathStart> starts);
 void FinishPathResults(std::span<const PathStart> homes, std::span<const Position> dxs,
                        std::span<PathResult> results);
+// The same where only the distances are shown: bit for bit those above,
+// the bearing not worked out and left 0.
+void FinishPathDistances(std::span<const PathStart> homes, std::span<const Position> dxs,
+                         std::span<PathResult> results);
 // The same results with every step in extended precision: the reference
 // that the faster evaluation behind the above gives bit for bit, and the
 // command line's general arithmetic.

@@ -249,10 +249,12 @@ void BeginPathResults(std::span<const Position> homes, std::span<PathStart> star
       });
 }
 
-void FinishPathResults(std::span<const PathStart> homes, std::span<const Position> dxs,
-                       std::span<PathResult> results) {
+namespace {
+
+void FinishAtATime(std::span<const PathStart> homes, std::span<const Position> dxs,
+                   std::span<PathResult> results, bool withBearing) {
   EllipsesAtATime(
-      homes.size(), true,
+      homes.size(), withBearing,
       [&](std::size_t i) {
         return RadianPair{homes[i].latRadians, homes[i].lonRadians, ArcSecondsToRadians(dxs[i].lat),
                           ArcSecondsToRadians(dxs[i].lon)};
@@ -261,6 +263,22 @@ void FinishPathResults(std::span<const PathStart> homes, std::span<const Positio
         results[i] =
             path ? PathResultFrom(homes[i], *path) : ExtendedFinishPathResult(homes[i], dxs[i]);
       });
+}
+
+}  // namespace
+
+void FinishPathResults(std::span<const PathStart> homes, std::span<const Position> dxs,
+                       std::span<PathResult> results) {
+  FinishAtATime(homes, dxs, results, true);
+}
+
+// No distance hangs on the bearing: whatever the fast evaluation settles
+// is the extended evaluation's, bit for bit, so a pair whose bearing is
+// left out keeps the distances it has with it.
+void FinishPathDistances(std::span<const PathStart> homes, std::span<const Position> dxs,
+                         std::span<PathResult> results) {
+  FinishAtATime(homes, dxs, results, false);
+  for (PathResult& result : results) result.bearing = 0;
 }
 
 PathResult ComputePathResult(const Position& home, const Position& dx) {

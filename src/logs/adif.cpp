@@ -47,6 +47,7 @@ constexpr std::array<std::string_view, FieldNameCount> FieldNames = {
     "LON",           "MY_GRIDSQUARE", "MY_GRIDSQUARE_EXT", "MY_LAT",
     "MY_LON",        "ANT_PATH",      "DISTANCE",          "VUCC_GRIDS",
     "MY_VUCC_GRIDS", "FREQ"};
+constexpr AdifNames KnownFields(FieldNames);
 
 // The fields of a contact in the table, before its path's.
 constexpr std::array<std::string_view, 7> RecordKeys = {"call", "qso_date",     "time_on",   "band",
@@ -77,10 +78,9 @@ class RecordFields {
   RecordFields(const AdifChunk& chunk, const AdifPart& part) : chunk_(chunk) {
     for (std::size_t i = part.firstField; i < part.firstField + part.fieldCount; ++i) {
       const AdifField& field = chunk.fields[i];
-      const std::string_view name =
-          std::string_view(chunk.bytes).substr(field.name, field.nameLength);
-      for (std::size_t n = 0; n < FieldNameCount; ++n)
-        if (fields_[n] == nullptr && AdifNameIs(name, FieldNames[n])) fields_[n] = &field;
+      if (field.known == AdifNames::None) continue;
+      const AdifField*& first = fields_[static_cast<std::size_t>(field.known)];
+      if (first == nullptr) first = &field;
     }
   }
   const AdifField* Field(FieldName name) const { return fields_[name]; }
@@ -136,21 +136,21 @@ std::optional<GridPlace> ReadGrid(const LogSettings& settings, std::string_view 
     station.Lacks(AdifTally::TooCoarse);
     return std::nullopt;
   }
-  std::string text(grid);
+  std::string extended;
+  std::string_view text = grid;
   if (!extension.empty() && grid.size() == 8) {
     if (extension.size() != 2 && extension.size() != 4) {
       station.refused = true;
       station.Lacks(AdifTally::BadLocator);
       return std::nullopt;
     }
-    text.append(extension.substr(0, 2));
+    text = extended.append(grid).append(extension.substr(0, 2));
   }
   try {
     std::string locator = ReadLocator(text);
-    const Position centre = LocatorToPosition(locator).position;
     const GridBox box = LocatorBox(locator);
     const int length = static_cast<int>(locator.size());
-    return GridPlace{PathEnd{centre, std::move(locator)}, box, length};
+    return GridPlace{PathEnd{box.Centre(), std::move(locator)}, box, length};
   } catch (const StationError&) {
     station.refused = true;
     station.Lacks(AdifTally::BadLocator);
@@ -303,13 +303,27 @@ struct NewField {
   std::string_view name;
   std::string value;
 };
+// Those of one record, GRIDSQUARE, MY_GRIDSQUARE and DISTANCE at most, in
+// the order they go in.
+class NewFields {
+ public:
+  void Add(std::string_view name, std::string value) {
+    fields_[count_++] = {name, std::move(value)};
+  }
+  bool empty() const { return count_ == 0; }
+  const NewField* begin() const { return fields_.data(); }
+  const NewField* end() const { return fields_.data() + count_; }
+
+ private:
+  std::array<NewField, 3> fields_;
+  std::size_t count_ = 0;
+};
 
 // The record with its changes: the old DISTANCE's value replaced in place,
 // and each new field put before <EOR> with the blanks or line breaks that
 // stand before it, so that it sits as the record's other fields do.
 void AppendChanged(const AdifChunk& chunk, const AdifPart& part, const AdifField* old,
-                   std::string_view oldValue, const std::vector<NewField>& added,
-                   std::string& out) {
+                   std::string_view oldValue, const NewFields& added, std::string& out) {
   const std::string_view bytes = chunk.bytes;
   const auto copy = [&](std::size_t from, std::size_t to) {
     out.append(bytes.substr(from, to - from));
@@ -331,8 +345,15 @@ void AppendChanged(const AdifChunk& chunk, const AdifPart& part, const AdifField
   std::size_t spacing = part.endTag;
   while (spacing > lastData && IsSpace(bytes[spacing - 1])) --spacing;
   for (const NewField& field : added) {
-    out.append("<").append(field.name).append(":").append(std::to_string(field.value.size()));
-    out.append(">").append(field.value);
+    // "<NAME:LENGTH>" put together first, then added at once.
+    std::array<char, 64> tag;
+    char* at = tag.data();
+    *at++ = '<';
+    at = std::copy(field.name.begin(), field.name.end(), at);
+    *at++ = ':';
+    at = std::to_chars(at, tag.data() + tag.size(), field.value.size()).ptr;
+    *at++ = '>';
+    out.append(tag.data(), static_cast<std::size_t>(at - tag.data())).append(field.value);
     copy(spacing, part.endTag);
   }
   copy(part.endTag, part.end);
@@ -378,57 +399,115 @@ std::string GridsquareText(std::string_view locator) {
   return std::string(locator.substr(0, std::min<std::size_t>(locator.size(), 6)));
 }
 
-void ProcessRecord(const LogSettings& settings, QueryContext& context, AdifChunk& chunk,
-                   const AdifPart& part) {
-  const Arithmetic arithmetic = settings.options.arithmetic;
+// A record's stations read, waiting for the path between them.
+struct ReadRecord {
+  ReadRecord(const AdifChunk& chunk, const AdifPart& part) : part(part), fields(chunk, part) {}
+  const AdifPart& part;
+  RecordFields fields;
+  RecordStation from, to;
+  bool fromFields = false;      // the home side from the record's own fields
+  std::size_t query = NoQuery;  // its path's place among the block's
+  static constexpr std::size_t NoQuery = static_cast<std::size_t>(-1);
+};
+
+// The home side of the record read last, by the data of its fields: the
+// records of one station's log all give the same, read once.
+struct HomeFields {
+  std::array<std::string, 5> data;
+  std::optional<RecordStation> station;
+  const RecordStation& Read(const LogSettings& settings,
+                            const std::array<std::string_view, 5>& given) {
+    if (!station || !std::equal(given.begin(), given.end(), data.begin())) {
+      std::copy(given.begin(), given.end(), data.begin());
+      station = ReadStationFields(settings, given[0], given[1], given[2], given[3], given[4]);
+    }
+    return *station;
+  }
+};
+
+// What a thread keeps from one chunk to the next: the context of its
+// paths, and the room for a block of records read before their paths are
+// worked together.
+struct LogThread {
+  LogThread(const Options& options, HomeStationOnce& home) : context(options, &home) {}
+  QueryContext context;
+  std::vector<ReadRecord> records;
+  std::vector<PathQuery> queries;
+  HomeFields home;
+};
+
+// Records read before their paths are worked, at most: enough to fill the
+// lanes many times over, few enough that a block stays small whatever the
+// records.
+constexpr std::size_t BlockRecords = 256;
+
+// The record's stations, and what it tallies before its path: why it has
+// none, what it held that was no place.
+void ReadRecordStations(const LogSettings& settings, LogThread& thread, AdifChunk& chunk,
+                        const AdifPart& part) {
   AdifTally& tally = chunk.tally;
-  const RecordFields fields(chunk, part);
+  ReadRecord& record = thread.records.emplace_back(chunk, part);
+  const RecordFields& fields = record.fields;
   ++tally.read;
-  const RecordStation to =
-      ReadStationFields(settings, fields.Data(Grid), fields.Data(GridExt), fields.Data(VuccGrids),
-                        fields.Data(Lat), fields.Data(Lon));
+  record.to = ReadStationFields(settings, fields.Data(Grid), fields.Data(GridExt),
+                                fields.Data(VuccGrids), fields.Data(Lat), fields.Data(Lon));
+  const RecordStation& to = record.to;
+  RecordStation& from = record.from;
   // The home side is read only for a record that has the other.
-  RecordStation from;
-  bool fromFields = false;
   if (to.place) {
-    from = ReadStationFields(settings, fields.Data(MyGrid), fields.Data(MyGridExt),
-                             fields.Data(MyVuccGrids), fields.Data(MyLat), fields.Data(MyLon));
-    fromFields = from.place.has_value();
+    from = thread.home.Read(settings,
+                            {fields.Data(MyGrid), fields.Data(MyGridExt), fields.Data(MyVuccGrids),
+                             fields.Data(MyLat), fields.Data(MyLon)});
+    record.fromFields = from.place.has_value();
     if (!from.place) from.place = settings.from;
     if (!from.place) from.place = settings.home.Get();
-    if (!fromFields && from.place && from.lack == AdifTally::Placeholder)
+    if (!record.fromFields && from.place && from.lack == AdifTally::Placeholder)
       tally.homePlaceholders.Note(part.number);
   }
   for (const RecordStation* station : {&to, static_cast<const RecordStation*>(&from)})
     if (station->refused) tally.refused.Note(part.number);
   if (to.contradiction || from.contradiction) tally.contradictions.Note(part.number);
-  std::optional<PathFigures> path;
   if (!to.place) {
     tally.left[to.lack].Note(part.number);
   } else if (!from.place) {
     tally.left[from.lack != AdifTally::NoLocator ? from.lack : AdifTally::NoHome].Note(part.number);
   } else {
-    path = context.Path(from.place->position, to.place->position);
+    record.query = thread.queries.size();
+    PathQuery& query = thread.queries.emplace_back();
+    query.from.position = from.place->position;
+    query.to.position = to.place->position;
   }
+}
+
+// The record with its path, or none: what it tallies of the path, and the
+// record again with its DISTANCE, or its line of the table.
+void FinishRecord(const LogSettings& settings, const ReadRecord& record,
+                  const std::optional<PathFigures>& path, AdifChunk& chunk) {
+  const Arithmetic arithmetic = settings.options.arithmetic;
+  AdifTally& tally = chunk.tally;
+  const AdifPart& part = record.part;
+  const RecordFields& fields = record.fields;
+  const RecordStation &from = record.from, &to = record.to;
+  const bool fromFields = record.fromFields;
   const bool longPath = path && AdifNameIs(fields.Data(AntPath), "L");
   const float km = !path ? 0 : longPath ? path->result.longPath : path->result.shortPath;
   if (path) {
     ++tally.computed;
-    const AdifTally::Odx contact{part.number, std::string(fields.Data(Call)), km, longPath};
-    tally.odx.Offer(contact, 0);
+    const std::string_view call = fields.Data(Call);
+    tally.odx.Offer(part.number, call, km, longPath);
     const std::string band = BandOf(fields);
-    if (!band.empty()) tally.OfferOnBand(band, contact, 0);
+    if (!band.empty()) tally.OnBand(band).Offer(part.number, call, km, longPath);
   }
   if (settings.table) return AppendTableLine(settings, fields, from, to, path, chunk.output);
-  std::vector<NewField> added;
+  NewFields added;
   if (settings.fillGrids) {
     if (to.fromPosition && fields.Field(Grid) == nullptr && fields.Field(VuccGrids) == nullptr) {
-      added.push_back({"GRIDSQUARE", GridsquareText(to.place->locator)});
+      added.Add("GRIDSQUARE", GridsquareText(to.place->locator));
       ++tally.gridsAdded;
     }
     if (from.place && (!fromFields || from.fromPosition) && fields.Field(MyGrid) == nullptr &&
         fields.Field(MyVuccGrids) == nullptr) {
-      added.push_back({"MY_GRIDSQUARE", GridsquareText(from.place->locator)});
+      added.Add("MY_GRIDSQUARE", GridsquareText(from.place->locator));
       ++tally.myGridsAdded;
     }
   }
@@ -440,7 +519,7 @@ void ProcessRecord(const LogSettings& settings, QueryContext& context, AdifChunk
   if (path && (old == nullptr || empty || settings.overwrite)) {
     ++(old != nullptr && !empty ? tally.replaced : tally.added);
     distance = DistanceText(km, arithmetic);
-    if (old == nullptr) added.push_back({"DISTANCE", std::move(distance)});
+    if (old == nullptr) added.Add("DISTANCE", std::move(distance));
   } else {
     if (path) ++tally.kept;
     old = nullptr;
@@ -452,14 +531,33 @@ void ProcessRecord(const LogSettings& settings, QueryContext& context, AdifChunk
   AppendChanged(chunk, part, old, distance, added, chunk.output);
 }
 
-void ProcessChunk(const LogSettings& settings, QueryContext& context, AdifChunk& chunk) {
-  ReadAdifParts(chunk, FieldNames);
-  for (const AdifPart& part : chunk.parts) {
-    if (part.kind == AdifPart::Record) {
-      ProcessRecord(settings, context, chunk, part);
-    } else if (!settings.table) {
-      chunk.output.append(chunk.bytes, part.begin, part.end - part.begin);
+// The chunk's parts a block at a time: the stations of its records read,
+// their paths worked together, several at a time, then each part written
+// in its turn.
+void ProcessChunk(const LogSettings& settings, LogThread& thread, AdifChunk& chunk) {
+  ReadAdifParts(chunk, KnownFields);
+  const std::vector<AdifPart>& parts = chunk.parts;
+  for (std::size_t begin = 0; begin < parts.size();) {
+    thread.records.clear();
+    thread.queries.clear();
+    std::size_t end = begin;
+    for (; end < parts.size() && thread.records.size() < BlockRecords; ++end)
+      if (parts[end].kind == AdifPart::Record)
+        ReadRecordStations(settings, thread, chunk, parts[end]);
+    // The log shows the distance alone, the table the bearings too.
+    thread.context.Paths(thread.queries, settings.table);
+    std::size_t next = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+      if (parts[i].kind == AdifPart::Record) {
+        const ReadRecord& record = thread.records[next++];
+        std::optional<PathFigures> path;
+        if (record.query != ReadRecord::NoQuery) path = thread.queries[record.query].figures;
+        FinishRecord(settings, record, path, chunk);
+      } else if (!settings.table) {
+        chunk.output.append(chunk.bytes, parts[i].begin, parts[i].end - parts[i].begin);
+      }
     }
+    begin = end;
   }
 }
 
@@ -700,9 +798,9 @@ class LogRun {
   LogRun(const LogSettings& settings, int jobs, BlockWriter& writer, HomeStationOnce& home)
       : settings_(settings), writer_(writer) {
     for (int i = 0; i <= jobs; ++i)
-      contexts_.push_back(std::make_unique<QueryContext>(settings.options, &home));
+      threads_.push_back(std::make_unique<LogThread>(settings.options, home));
     work_.emplace(jobs, [this](AdifChunk& chunk, int thread) {
-      ProcessChunk(settings_, *contexts_[static_cast<std::size_t>(thread)], chunk);
+      ProcessChunk(settings_, *threads_[static_cast<std::size_t>(thread)], chunk);
     });
   }
 
@@ -754,7 +852,7 @@ class LogRun {
       again.bytes = std::move(leftover_);
       again.bytes += done.bytes;
       leftover_.clear();
-      ProcessChunk(settings_, *contexts_.back(), again);
+      ProcessChunk(settings_, *threads_.back(), again);
       done = std::move(again);
     }
     if (done.offset == 0) head_.assign(done.bytes, 0, std::min(done.bytes.size(), HeadBytes));
@@ -807,7 +905,7 @@ class LogRun {
   const LogSettings& settings_;
   BlockWriter& writer_;
   // One a thread, and the last for reading again here.
-  std::vector<std::unique_ptr<QueryContext>> contexts_;
+  std::vector<std::unique_ptr<LogThread>> threads_;
   std::optional<OrderedWork<AdifChunk>> work_;
   AdifTally tally_;
   long records_ = 0;
@@ -842,14 +940,23 @@ void AdifTally::Odx::Offer(const Odx& contact, long recordsBefore) {
   record += recordsBefore;
 }
 
+void AdifTally::Odx::Offer(long contact, std::string_view contactCall, float contactKm,
+                           bool contactLongPath) {
+  if (contactKm <= km) return;
+  record = contact;
+  call.assign(contactCall);
+  km = contactKm;
+  longPath = contactLongPath;
+}
+
+AdifTally::Odx& AdifTally::OnBand(std::string_view band) {
+  for (auto& entry : bands)
+    if (entry.first == band) return entry.second;
+  return bands.emplace_back(std::string(band), Odx{}).second;
+}
+
 void AdifTally::OfferOnBand(std::string_view band, const Odx& contact, long recordsBefore) {
-  auto known = std::find_if(bands.begin(), bands.end(),
-                            [&](const auto& entry) { return entry.first == band; });
-  if (known == bands.end()) {
-    bands.emplace_back(std::string(band), Odx{});
-    known = bands.end() - 1;
-  }
-  known->second.Offer(contact, recordsBefore);
+  OnBand(band).Offer(contact, recordsBefore);
 }
 
 void AdifTally::Add(const AdifTally& later, long recordsBefore) {

@@ -1,5 +1,6 @@
 #include <algorithm>
-#include <cstring>
+#include <array>
+#include <cstdint>
 
 #include "adif_parts.h"
 
@@ -18,10 +19,19 @@ constexpr std::size_t MostTagBytes = 256;
 constexpr std::size_t MostLengthDigits = 9;
 constexpr std::string_view EndOfRecord = "<EOR>";
 
+// The bytes a field's name may hold, one flag a byte, so that a name is
+// read at one look-up a letter.
+constexpr std::array<bool, 256> NameCharacters = [] {
+  std::array<bool, 256> table{};
+  for (int code = '!'; code < 0x7f; ++code) {
+    const char ch = static_cast<char>(code);
+    table[static_cast<std::size_t>(code)] =
+        ch != ',' && ch != ':' && ch != '<' && ch != '>' && ch != '{' && ch != '}';
+  }
+  return table;
+}();
 bool IsNameCharacter(char ch) {
-  const auto code = static_cast<unsigned char>(ch);
-  return code > ' ' && code < 0x7f && ch != ',' && ch != ':' && ch != '<' && ch != '>' &&
-         ch != '{' && ch != '}';
+  return NameCharacters[static_cast<unsigned char>(ch)];
 }
 bool IsDigit(char ch) {
   return ch >= '0' && ch <= '9';
@@ -36,12 +46,23 @@ bool IsLetter(char ch) {
 // Text between fields may hold anything a text editor shows: control
 // characters other than the line and page breaks, and the old end-of-file
 // mark, are binary data.
-bool IsBinary(char ch) {
+constexpr bool IsBinary(char ch) {
   const auto code = static_cast<unsigned char>(ch);
   if (code == 0x7f) return true;
   if (code >= 0x20) return false;
   return ch != '\t' && ch != '\n' && ch != '\r' && ch != '\f' && ch != '\v' && code != 0x1a;
 }
+
+// What the reading looks for in the text between fields, one entry a byte.
+enum ByteKind : std::uint8_t { Plain, TagStart, Binary };
+constexpr std::array<ByteKind, 256> ByteKinds = [] {
+  std::array<ByteKind, 256> table{};
+  for (int code = 0; code < 256; ++code)
+    table[static_cast<std::size_t>(code)] = code == '<'                         ? TagStart
+                                            : IsBinary(static_cast<char>(code)) ? Binary
+                                                                                : Plain;
+  return table;
+}();
 
 std::string ByteText(char ch) {
   static constexpr char Hex[] = "0123456789abcdef";
@@ -52,24 +73,26 @@ std::string ByteText(char ch) {
 // One pass over a chunk's bytes.
 class PartReader {
  public:
-  PartReader(AdifChunk& chunk, std::span<const std::string_view> wanted)
+  PartReader(AdifChunk& chunk, const AdifNames& wanted)
       : chunk_(chunk), bytes_(chunk.bytes), wanted_(wanted) {}
 
   void Read() {
+    const char* const begin = bytes_.data();
+    const std::size_t size = bytes_.size();
     while (!chunk_.fault) {
-      const auto* nextTag =
-          static_cast<const char*>(std::memchr(bytes_.data() + pos_, '<', bytes_.size() - pos_));
-      const std::size_t at =
-          nextTag == nullptr ? bytes_.size() : static_cast<std::size_t>(nextTag - bytes_.data());
-      for (std::size_t i = pos_; i < at; ++i)
-        if (IsBinary(bytes_[i]))
-          return Fault(i, "binary data (byte " + ByteText(bytes_[i]) +
-                              ") outside any field; is this an ADIF log?");
-      pos_ = at;
-      if (nextTag == nullptr) {
-        pos_ = bytes_.size();
+      // The text up to the next tag, looked at a byte at a time: most of
+      // it is a blank or a line end between fields.
+      std::size_t at = pos_;
+      ByteKind kind = Plain;
+      while (at < size && (kind = ByteKinds[static_cast<unsigned char>(begin[at])]) == Plain) ++at;
+      if (at == size) {
+        pos_ = size;
         break;
       }
+      if (kind == Binary)
+        return Fault(at, "binary data (byte " + ByteText(begin[at]) +
+                             ") outside any field; is this an ADIF log?");
+      pos_ = at;
       if (!Tag()) break;
     }
     if (chunk_.fault) return;
@@ -179,7 +202,8 @@ class PartReader {
                        std::to_string(dataLength) + " bytes, past the end of the data");
       return false;
     }
-    Listed({tag, tag + 1, nameLength, tag + 1 + lengthAt, digits, data, dataLength});
+    Listed({tag, tag + 1, nameLength, tag + 1 + lengthAt, digits, data, dataLength,
+            wanted_.Find(name.data(), name.size(), bytes_.data() + bytes_.size())});
     pos_ = data + dataLength;
     return true;
   }
@@ -190,20 +214,18 @@ class PartReader {
     const bool first = chunk_.fields.size() == fieldsStart_;
     if (!first && lastOnly_) chunk_.fields.pop_back();
     bool needed = first;
-    const std::string_view name = bytes_.substr(field.name, field.nameLength);
-    for (std::size_t n = 0; n < wanted_.size(); ++n)
-      if ((seen_ & (std::uint64_t{1} << n)) == 0 && AdifNameIs(name, wanted_[n])) {
-        seen_ |= std::uint64_t{1} << n;
-        needed = true;
-        break;
-      }
+    if (field.known != AdifNames::None) {
+      const std::uint64_t bit = std::uint64_t{1} << field.known;
+      needed = needed || (seen_ & bit) == 0;
+      seen_ |= bit;
+    }
     chunk_.fields.push_back(field);
     lastOnly_ = !needed;
   }
 
   AdifChunk& chunk_;
   std::string_view bytes_;
-  std::span<const std::string_view> wanted_;  // at most 64 names
+  const AdifNames& wanted_;
   std::size_t pos_ = 0, partBegin_ = 0, fieldsStart_ = 0;
   std::uint64_t seen_ = 0;  // the wanted names the part has listed, one bit a name
   bool lastOnly_ = false;   // the field listed last is listed only for that
@@ -225,7 +247,7 @@ void AdifChunk::Reset() {
   tally = AdifTally();
 }
 
-void ReadAdifParts(AdifChunk& chunk, std::span<const std::string_view> wanted) {
+void ReadAdifParts(AdifChunk& chunk, const AdifNames& wanted) {
   PartReader(chunk, wanted).Read();
 }
 

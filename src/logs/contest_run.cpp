@@ -266,6 +266,7 @@ std::string_view Trimmed(std::string_view text) {
 enum ContactField { Call, QsoDate, TimeOn, Band, Freq, Grid, MyGrid, ContactFieldCount };
 constexpr std::array<std::string_view, ContactFieldCount> ContactFieldNames = {
     "CALL", "QSO_DATE", "TIME_ON", "BAND", "FREQ", "GRIDSQUARE", "MY_GRIDSQUARE"};
+constexpr AdifNames ContactFields(ContactFieldNames);
 
 // What a run keeps between contacts.
 struct ContestRun {
@@ -292,12 +293,11 @@ struct ContestRun {
     const std::string_view bytes = chunk.bytes;
     for (std::size_t i = part.firstField; i < part.firstField + part.fieldCount; ++i) {
       const AdifField& field = chunk.fields[i];
-      const std::string_view name = bytes.substr(field.name, field.nameLength);
-      for (std::size_t n = 0; n < ContactFieldCount; ++n)
-        if (!found[n] && AdifNameIs(name, ContactFieldNames[n])) {
-          found[n] = true;
-          data[n] = Trimmed(bytes.substr(field.data, field.dataLength));
-        }
+      if (field.known == AdifNames::None) continue;
+      const auto n = static_cast<std::size_t>(field.known);
+      if (found[n]) continue;
+      found[n] = true;
+      data[n] = Trimmed(bytes.substr(field.data, field.dataLength));
     }
     Contact contact;
     contact.call = data[Call];
@@ -475,7 +475,7 @@ int RunContest(const Options& options, const ContestOptions& contest, std::istre
         chunk.offset = leftoverOffset;
         leftover.clear();
       }
-      ReadAdifParts(chunk, ContactFieldNames);
+      ReadAdifParts(chunk, ContactFields);
       structured = structured || chunk.structured;
       for (const AdifPart& part : chunk.parts)
         if (part.kind == AdifPart::Record) run.Record(chunk, part);

@@ -135,8 +135,10 @@ class QueryContext {
   // The path between two stations, by the arithmetic the options choose.
   PathFigures Path(const Position& from, const Position& to);
   // The same for each query's stations, several at a time; the figures the
-  // same, bit for bit, as Path's.
-  void Paths(std::span<struct PathQuery> queries);
+  // same, bit for bit, as Path's. Without bearings, for figures that show
+  // only the distances, the bearings are not worked out where they need not
+  // be, and are not to be shown.
+  void Paths(std::span<struct PathQuery> queries, bool withBearings = true);
   // A query's words as pasted, put together (see PastedWords); the room is
   // kept from one query to the next.
   std::span<const std::string_view> Pasted(std::span<const std::string_view> words) {

@@ -91,7 +91,7 @@ PathFigures QueryContext::Path(const Position& from, const Position& to) {
 // As one at a time would, but the homes not among the last few are first
 // remembered as waiting, then begun together, then every path finished
 // together.
-void QueryContext::Paths(std::span<PathQuery> queries) {
+void QueryContext::Paths(std::span<PathQuery> queries, bool withBearings) {
   if (options_.arithmetic != Arithmetic::Shortcuts) {
     for (PathQuery& query : queries) query.figures = Path(query.from.position, query.to.position);
     return;
@@ -126,7 +126,11 @@ void QueryContext::Paths(std::span<PathQuery> queries) {
       slot.waiting = KnownStart::NotWaiting;
     }
   results_.resize(queries.size());
-  FinishPathResults(starts_, dxs_, results_);
+  if (withBearings) {
+    FinishPathResults(starts_, dxs_, results_);
+  } else {
+    FinishPathDistances(starts_, dxs_, results_);
+  }
   for (std::size_t i = 0; i < queries.size(); ++i)
     queries[i].figures = {results_[i], !SamePlace(queries[i].from.position, dxs_[i])};
 }

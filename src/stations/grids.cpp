@@ -52,6 +52,12 @@ bool GridBox::Holds(const Position& position) const {
   return east <= lonSize;
 }
 
+// The corner and the half sizes are whole multiples of a sixteenth of a
+// second, far from the 53 bits of a double: the sums are exact.
+Position GridBox::Centre() const {
+  return {southWest.lat + latSize / 2, southWest.lon + lonSize / 2};
+}
+
 GridBox LocatorBox(std::string_view locator) {
   const std::size_t levels = std::clamp<std::size_t>(locator.size() / 2, 1, LocatorLevels.size());
   const CellNumbers cell = NumbersOf(locator.substr(0, 2 * levels));

@@ -185,6 +185,9 @@ struct GridBox {
   ArcSeconds lonSize = 0, latSize = 0;
   // On its edges too; a box across the date line holds both its sides.
   bool Holds(const Position& position) const;
+  // Its middle; a locator's cell gives the very centre LocatorToPosition
+  // gives, every sum on the way exact.
+  Position Centre() const;
 };
 // The cell of a locator of 2, 4, 6, 8 or 10 characters, read already.
 GridBox LocatorBox(std::string_view locator);

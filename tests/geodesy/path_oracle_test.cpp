@@ -20,6 +20,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -225,20 +226,29 @@ struct Tally {
 };
 
 // The pairs of a chunk several at a time, as a batch works them, give
-// each pair's results bit for bit.
+// each pair's results bit for bit, and their distances alone, as a log
+// works them, each pair's distances.
 void CheckAtATime(const std::vector<Position>& homes, const std::vector<Position>& dxs,
                   const std::vector<PathResult>& results, Tally& tally) {
   std::vector<PathStart> starts(homes.size());
   BeginPathResults(homes, starts);
-  std::vector<PathResult> atATime(homes.size());
+  std::vector<PathResult> atATime(homes.size()), distances(homes.size());
   FinishPathResults(starts, dxs, atATime);
-  for (std::size_t i = 0; i < homes.size(); ++i)
-    if (!SameBits(atATime[i], results[i])) {
-      ++tally.mismatches;
-      if (tally.examples.size() < kExamplesKept)
-        tally.examples.push_back("at a time: " +
-                                 Describe(homes[i], dxs[i], atATime[i], results[i]));
-    }
+  FinishPathDistances(starts, dxs, distances);
+  for (std::size_t i = 0; i < homes.size(); ++i) {
+    // The distances alone leave the bearing 0.
+    PathResult distancesOnly = results[i];
+    distancesOnly.bearing = 0;
+    for (const auto& [name, result, expected] :
+         {std::tuple{"at a time", atATime[i], results[i]},
+          std::tuple{"distances at a time", distances[i], distancesOnly}})
+      if (!SameBits(result, expected)) {
+        ++tally.mismatches;
+        if (tally.examples.size() < kExamplesKept)
+          tally.examples.push_back(std::string(name) + ": " +
+                                   Describe(homes[i], dxs[i], result, expected));
+      }
+  }
 }
 
 void CheckChunk(std::uint64_t chunk, std::uint64_t count, Tally& tally) {

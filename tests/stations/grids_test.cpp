@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <string>
+
 #include "stations.h"
 
 namespace qth {
@@ -75,6 +79,56 @@ TEST(LocatorBox, HoldsItsOwnPointsAndNoOthers) {
   EXPECT_TRUE(IsFieldLocator("fn"));
   EXPECT_FALSE(IsFieldLocator("FS"));
   EXPECT_FALSE(IsFieldLocator("F1"));
+}
+
+// A cell's middle is the centre of its locator, to the bit: every field
+// and square, the subsquares of three squares in every field, and the
+// extended squares and subsquares of cells at the grid's corners and
+// middle.
+TEST(LocatorBox, CentreIsTheLocatorsCentre) {
+  const auto expectSame = [](const std::string& locator) {
+    const Position centre = LocatorBox(locator).Centre();
+    const Position expected = LocatorToPosition(locator).position;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(centre.lat), std::bit_cast<std::uint64_t>(expected.lat))
+        << locator;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(centre.lon), std::bit_cast<std::uint64_t>(expected.lon))
+        << locator;
+  };
+  std::string locator(10, ' ');
+  for (char lon = 'A'; lon <= 'R'; ++lon)
+    for (char lat = 'A'; lat <= 'R'; ++lat) {
+      locator[0] = lon;
+      locator[1] = lat;
+      for (char x = '0'; x <= '9'; ++x)
+        for (char y = '0'; y <= '9'; ++y) {
+          locator[2] = x;
+          locator[3] = y;
+          expectSame(locator.substr(0, 4));
+          if (!((x == '0' && y == '0') || (x == '9' && y == '9') || (x == '4' && y == '5')))
+            continue;
+          for (char sx = 'A'; sx <= 'X'; ++sx)
+            for (char sy = 'A'; sy <= 'X'; ++sy) {
+              locator[4] = sx;
+              locator[5] = sy;
+              expectSame(locator.substr(0, 6));
+            }
+        }
+    }
+  for (const char* cell : {"AA00AA", "RR99XX", "JJ00AA", "II99XX", "QF22LE"}) {
+    locator.replace(0, 6, cell);
+    for (char x = '0'; x <= '9'; ++x)
+      for (char y = '0'; y <= '9'; ++y) {
+        locator[6] = x;
+        locator[7] = y;
+        expectSame(locator.substr(0, 8));
+        for (char sx = 'A'; sx <= 'X'; ++sx)
+          for (char sy = 'A'; sy <= 'X'; ++sy) {
+            locator[8] = sx;
+            locator[9] = sy;
+            expectSame(locator);
+          }
+      }
+  }
 }
 
 }  // namespace
