@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <ext/stdio_filebuf.h>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,21 @@ void FillClosedStandardHandles() {
   }
 }
 
+// Standard input's buffer. On Windows the C++ library cannot tell how much
+// a handle has ready beyond what the stream's buffer holds, so a batch is
+// read a buffer at a time, each handed from the reading thread to the
+// answering one: this size, not the library's few kilobytes, keeps those
+// hand-offs (each a wait and a wake-up) few.
+constexpr std::size_t InputBuffer = 64 * 1024;
+
+// The streams' own buffers, not stdio's, as the command line wants them,
+// with standard input's buffer large enough to read a batch in blocks.
+void UnsyncStandardStreams() {
+  static __gnu_cxx::stdio_filebuf<char> input(stdin, std::ios::in, InputBuffer);
+  std::ios::sync_with_stdio(false);
+  std::cin.rdbuf(&input);
+}
+
 }  // namespace
 
 // The wide command line: the arguments reach the program as UTF-8 whatever
@@ -61,6 +78,7 @@ int wmain(int argc, wchar_t** argv) {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+  UnsyncStandardStreams();
   std::vector<std::string> arguments;
   arguments.reserve(static_cast<std::size_t>(argc));
   for (int i = 0; i < argc; ++i) arguments.push_back(Utf8(argv[i]));
