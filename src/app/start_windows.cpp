@@ -51,19 +51,24 @@ void FillClosedStandardHandles() {
   }
 }
 
-// Standard input's buffer. On Windows the C++ library cannot tell how much
-// a handle has ready beyond what the stream's buffer holds, so a batch is
-// read a buffer at a time, each handed from the reading thread to the
-// answering one: this size, not the library's few kilobytes, keeps those
-// hand-offs (each a wait and a wake-up) few.
+// Standard input's buffer. The batch takes what the stream has ready
+// without waiting, a block at a time, each handed from the reading thread
+// to the answering one (a wait and a wake-up). On Windows the C++ library
+// sees what a file holds beyond the buffer only in a stream opened binary,
+// as standard input is here, and what a pipe holds not at all, so a pipe is
+// read a buffer at a time: this size, not the library's few kilobytes,
+// keeps those hand-offs few.
 constexpr std::size_t InputBuffer = 64 * 1024;
 
-// The streams' own buffers, not stdio's, as the command line wants them,
-// with standard input's buffer large enough to read a batch in blocks.
+// The streams' own buffers, not stdio's, as the command line wants them
+// (its later call changes nothing), standard input's the one above. Like
+// the library's own it is never destroyed: a reading thread left waiting on
+// an input that never comes may be in it as the program ends.
 void UnsyncStandardStreams() {
-  static __gnu_cxx::stdio_filebuf<char> input(stdin, std::ios::in, InputBuffer);
+  auto* input =
+      new __gnu_cxx::stdio_filebuf<char>(stdin, std::ios::in | std::ios::binary, InputBuffer);
   std::ios::sync_with_stdio(false);
-  std::cin.rdbuf(&input);
+  std::cin.rdbuf(input);
 }
 
 }  // namespace
