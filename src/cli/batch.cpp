@@ -140,8 +140,13 @@ void AnswerPathLines(LineChunk& chunk, QueryContext& context) {
     std::optional<std::string> error;
   };
   std::vector<std::string_view> words;
-  std::vector<PathQuery> queries;
-  std::vector<Answer> answers;
+  // A thread's room for a chunk's queries, kept from one chunk to the next:
+  // a chunk's worth is large enough that an allocator may map it afresh each
+  // time (Windows' does), every page of it then a fault and zeroed.
+  static thread_local std::vector<PathQuery> queries;
+  static thread_local std::vector<Answer> answers;
+  queries.clear();
+  answers.clear();
   for (const LineChunk::Line& each : chunk.lines) {
     const std::string_view text = std::string_view(chunk.text).substr(each.begin, each.length);
     SplitWords(text, words);
