@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <ext/stdio_filebuf.h>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,26 @@ void FillClosedStandardHandles() {
   }
 }
 
+// Standard input's buffer. The batch takes what the stream has ready
+// without waiting, a block at a time, each handed from the reading thread
+// to the answering one (a wait and a wake-up). On Windows the C++ library
+// sees what a file holds beyond the buffer only in a stream opened binary,
+// as standard input is here, and what a pipe holds not at all, so a pipe is
+// read a buffer at a time: this size, not the library's few kilobytes,
+// keeps those hand-offs few.
+constexpr std::size_t InputBuffer = 64 * 1024;
+
+// The streams' own buffers, not stdio's, as the command line wants them
+// (its later call changes nothing), standard input's the one above. Like
+// the library's own it is never destroyed: a reading thread left waiting on
+// an input that never comes may be in it as the program ends.
+void UnsyncStandardStreams() {
+  auto* input =
+      new __gnu_cxx::stdio_filebuf<char>(stdin, std::ios::in | std::ios::binary, InputBuffer);
+  std::ios::sync_with_stdio(false);
+  std::cin.rdbuf(input);
+}
+
 }  // namespace
 
 // The wide command line: the arguments reach the program as UTF-8 whatever
@@ -61,6 +83,7 @@ int wmain(int argc, wchar_t** argv) {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+  UnsyncStandardStreams();
   std::vector<std::string> arguments;
   arguments.reserve(static_cast<std::size_t>(argc));
   for (int i = 0; i < argc; ++i) arguments.push_back(Utf8(argv[i]));

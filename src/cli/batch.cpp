@@ -162,7 +162,9 @@ std::string TooLong() {
   return "longer than " + std::to_string(MostLineLength) + " characters";
 }
 
-// A thread's room for a chunk's lines, kept from one chunk to the next.
+// A thread's room for a chunk's lines, kept from one chunk to the next: a
+// chunk's worth is large enough that an allocator may map it afresh each
+// time (Windows' does), every page of it then a fault and zeroed.
 struct LineRoom {
   struct Answer {
     long number;
