@@ -4,6 +4,7 @@
 // spelt in the bytes the terminal takes. Nothing here touches a terminal.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -47,11 +48,21 @@ TermCell TermCellOf(const Cell& cell, const TermCaps& caps);
 TermCell TermCellAsWritten(const Cell& cell, const TermCaps& caps);
 
 // A blank shows only its background.
-bool IsBlank(const TermCell& cell);
+inline bool IsBlank(const TermCell& cell) {
+  return cell.glyph == U' ' && (cell.attributes & Reverse) == 0;
+}
 // The terminal takes colour sequences at all.
-bool ShowsColours(const TermCaps& caps);
-// The glyph in the bytes the terminal takes.
+inline bool ShowsColours(const TermCaps& caps) {
+  return caps.colours >= 8;
+}
+// The glyph in the bytes the terminal takes, and how many bytes those are.
 std::string GlyphBytes(const TermCell& cell, const TermCaps& caps);
+void AppendGlyphBytes(std::string& out, const TermCell& cell, const TermCaps& caps);
+inline std::size_t GlyphByteCount(const TermCell& cell, const TermCaps& caps) {
+  if (cell.glyph < 128) return 1;
+  if (caps.utf8) return cell.glyph < 0x800 ? 2 : 3;
+  return GlyphBytes(cell, caps).size();
+}
 // The sequence that sets the foreground or background colour.
 std::string ColourSequence(const TermCaps& caps, bool foreground, TermColour colour);
 

@@ -1,6 +1,7 @@
 #include "renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <string_view>
@@ -77,7 +78,8 @@ std::string MergedSgr(const std::string& text) {
 }
 
 // Makes the pen right for `want`; the foreground only counts where it shows.
-void SetPen(TermScreen& shown, const TermCaps& caps, const TermCell& want, bool foregroundShows) {
+void ChangePen(TermScreen& shown, const SpeltCaps& caps, const TermCell& want,
+               bool foregroundShows) {
   const std::uint8_t weights = Bold | Dim | Reverse;
   std::uint8_t need = want.attributes & weights;
   std::uint8_t off = shown.pen.attributes & weights & ~need;
@@ -123,32 +125,44 @@ void SetPen(TermScreen& shown, const TermCaps& caps, const TermCell& want, bool 
   shown.out += MergedSgr(change);
 }
 
+// Mostly the pen is the one wanted already (its attributes never hold Acs,
+// which the line-drawing set's own state stands for).
+inline void SetPen(TermScreen& shown, const SpeltCaps& caps, const TermCell& want,
+                   bool foregroundShows) {
+  if (shown.penKnown && want.fg == shown.pen.fg && want.bg == shown.pen.bg &&
+      want.attributes == shown.pen.attributes &&
+      (!foregroundShows || shown.acs == 0 || caps.rmacs.empty()))
+    return;
+  ChangePen(shown, caps, want, foregroundShows);
+}
+
 // The shortest way from one cell to another; empty when already there.
 // A row or column of 0 is not known, so only absolute moves start there.
-std::string MoveSequence(const TermCaps& caps, int fromRow, int fromColumn, int row, int column) {
+std::string_view MoveSequence(const SpeltCaps& caps, int fromRow, int fromColumn, int row,
+                              int column) {
   if (fromRow == row && fromColumn == column) return {};
-  std::string best = ExpandCap(caps.cup, row - 1, column - 1);
-  auto consider = [&best](std::string candidate) {
-    if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
+  std::string_view best = caps.Spelt(SpeltCaps::Cup, row - 1, column - 1);
+  auto consider = [&best](std::string_view candidate) {
+    if (!candidate.empty() && candidate.size() < best.size()) best = candidate;
   };
   if (fromRow == row && fromColumn > 0) {
-    consider(ExpandCap(caps.hpa, column - 1));
+    consider(caps.Spelt(SpeltCaps::Hpa, column - 1));
     if (column == 1) consider(caps.cr);
     if (column > fromColumn)
-      consider(ExpandCap(caps.cuf, column - fromColumn));
+      consider(caps.Spelt(SpeltCaps::Cuf, column - fromColumn));
     else
-      consider(ExpandCap(caps.cub, fromColumn - column));
+      consider(caps.Spelt(SpeltCaps::Cub, fromColumn - column));
   } else if (fromRow > 0 && fromColumn == column) {
-    consider(ExpandCap(caps.vpa, row - 1));
+    consider(caps.Spelt(SpeltCaps::Vpa, row - 1));
     if (row > fromRow)
-      consider(ExpandCap(caps.cud, row - fromRow));
+      consider(caps.Spelt(SpeltCaps::Cud, row - fromRow));
     else
-      consider(ExpandCap(caps.cuu, fromRow - row));
+      consider(caps.Spelt(SpeltCaps::Cuu, fromRow - row));
   }
   return best;
 }
 
-void MoveTo(TermScreen& shown, const TermCaps& caps, int row, int column) {
+void MoveTo(TermScreen& shown, const SpeltCaps& caps, int row, int column) {
   shown.out += MoveSequence(caps, shown.row, shown.column, row, column);
   shown.row = row;
   shown.column = column;
@@ -169,7 +183,7 @@ bool ErasingGives(const TermCaps& caps, const TermCell& look) {
 
 // `count` cells of one look from the cursor, as literal characters, a
 // repeat, or an erase that leaves the cursor where it was.
-void PutRun(TermScreen& shown, const TermCaps& caps, int row, int count, const TermCell& look,
+void PutRun(TermScreen& shown, const SpeltCaps& caps, int row, int count, const TermCell& look,
             const TermCell& pen, bool moreFollows) {
   int column = shown.column;
   SetPen(shown, caps, pen, !IsBlank(pen) || pen.fg != look.fg);
@@ -178,32 +192,36 @@ void PutRun(TermScreen& shown, const TermCaps& caps, int row, int count, const T
     if (look.glyph < 128)
       shown.out += static_cast<char>(look.glyph);
     else
-      shown.out += GlyphBytes(look, caps);
+      AppendGlyphBytes(shown.out, look, caps);
     CellAt(shown, row, column) = look;
     AdvanceCursor(shown, 1);
     return;
   }
-  std::string glyph = GlyphBytes(look, caps);
-  std::string literal;
-  for (int i = 0; i < count; ++i) literal += glyph;
-  std::string best = literal;
+  const std::size_t literal = GlyphByteCount(look, caps) * static_cast<std::size_t>(count);
+  std::size_t best = literal;
+  std::string repeat;
+  std::string_view erase;
   bool erased = false;
-  if (count > 1 && look.glyph < 128 && !caps.rep.empty()) {
-    std::string repeat = ExpandCap(caps.rep, static_cast<int>(look.glyph), count);
-    if (repeat.size() < best.size()) best = repeat;
+  if (look.glyph < 128 && !caps.rep.empty()) {
+    repeat = ExpandCap(caps.rep, static_cast<int>(look.glyph), count);
+    if (repeat.size() < best) best = repeat.size();
   }
-  if (count > 1 && !caps.ech.empty() && ErasingGives(caps, look)) {
-    std::string erase = ExpandCap(caps.ech, count);
+  if (!caps.ech.empty() && ErasingGives(caps, look)) {
+    erase = caps.Spelt(SpeltCaps::Ech, count);
     std::size_t cost = erase.size();
     int resume = std::min(column + count, shown.columns);
     if (moreFollows) cost += MoveSequence(caps, shown.row, shown.column, row, resume).size();
-    if (cost < best.size()) {
-      best = erase;
-      erased = true;
-    }
+    erased = cost < best;
   }
-  shown.out += best;
-  for (int i = 0; i < count; ++i) CellAt(shown, row, column + i) = look;
+  if (erased)
+    shown.out += erase;
+  else if (best < literal)
+    shown.out += repeat;
+  else if (look.glyph < 128)
+    shown.out.append(static_cast<std::size_t>(count), static_cast<char>(look.glyph));
+  else
+    for (int i = 0; i < count; ++i) AppendGlyphBytes(shown.out, look, caps);
+  std::fill_n(&CellAt(shown, row, column), count, look);
   if (!erased) AdvanceCursor(shown, count);
 }
 
@@ -221,7 +239,7 @@ TermCell PenFor(const TermCell& look, const TermCell* next) {
 }
 
 // Overwrites the cells from the cursor to `last` with the target.
-void PutCells(TermScreen& shown, const TermCaps& caps, int row, int last, const TermCell* target,
+void PutCells(TermScreen& shown, const SpeltCaps& caps, int row, int last, const TermCell* target,
               bool moreFollows) {
   while (shown.column > 0 && shown.column <= last) {
     int column = shown.column;
@@ -239,7 +257,7 @@ void PutCells(TermScreen& shown, const TermCaps& caps, int row, int last, const 
 
 class RowWriter {
  public:
-  RowWriter(const TermCaps& caps, int row, const TermCell* target)
+  RowWriter(const SpeltCaps& caps, int row, const TermCell* target)
       : caps_(caps), row_(row), target_(target) {}
 
   void Write(TermScreen& shown) const {
@@ -359,7 +377,7 @@ class RowWriter {
         if (!WritableWithoutScrolling(shown, caps_, row_, c) ||
             !SamePen(target_[end - 1], target_[c - 1]))
           return end;
-        bytes += GlyphBytes(target_[c - 1], caps_).size();
+        bytes += GlyphByteCount(target_[c - 1], caps_);
       }
       if (bytes > jump) return end;
       end = next;
@@ -372,12 +390,12 @@ class RowWriter {
     return pen.fg == cell.fg && pen.bg == cell.bg && pen.attributes == cell.attributes;
   }
 
-  const TermCaps& caps_;
+  const SpeltCaps& caps_;
   int row_;
   const TermCell* target_;
 };
 
-void ClearAll(TermScreen& shown, const TermCaps& caps, const TermCell& look) {
+void ClearAll(TermScreen& shown, const SpeltCaps& caps, const TermCell& look) {
   SetPen(shown, caps, look, false);
   shown.out += caps.clear;
   std::fill(shown.cells.begin(), shown.cells.end(), look);
@@ -420,7 +438,7 @@ int CountDiffering(const TermScreen& shown, const std::vector<TermCell>& target,
 // Brings the rows still to be compared to the frame (all of them with
 // `all`); a row whose cells all match already sends nothing. Stops, giving
 // false, once the bytes sent come to `limit`.
-bool WriteRows(TermScreen& shown, const TermCaps& caps, const std::vector<TermCell>& target,
+bool WriteRows(TermScreen& shown, const SpeltCaps& caps, const std::vector<TermCell>& target,
                bool all, std::size_t limit) {
   for (int row = 1; row <= shown.rows; ++row) {
     int& differing = shown.differing[static_cast<std::size_t>(row - 1)];
@@ -443,7 +461,54 @@ bool SameCells(const Cell& a, const Cell& b, int count) {
   return std::memcmp(&a, &b, static_cast<std::size_t>(count) * sizeof(Cell)) == 0;
 }
 
+// How many of each movement's first parameter are kept (the second, a
+// cursor address's column, runs over a row and the column beyond).
+constexpr int KeptColumns = ScreenColumns + 2;
+constexpr std::array<int, SpeltCaps::Movements> KeptFirst = {
+    ScreenRows + 1, KeptColumns,    ScreenRows + 1, KeptColumns,
+    KeptColumns,    ScreenRows + 2, ScreenRows + 2, KeptColumns};
+
+// Where each movement's texts start among those kept, and their end.
+constexpr std::array<std::size_t, SpeltCaps::Movements + 1> KeptStart = [] {
+  std::array<std::size_t, SpeltCaps::Movements + 1> start{};
+  for (std::size_t m = 0; m < SpeltCaps::Movements; ++m)
+    start[m + 1] =
+        start[m] + static_cast<std::size_t>(KeptFirst[m]) * (m == SpeltCaps::Cup ? KeptColumns : 1);
+  return start;
+}();
+
 }  // namespace
+
+SpeltCaps::SpeltCaps(TermCaps caps) : TermCaps(std::move(caps)) {
+  kept_.resize(KeptStart[Movements]);
+  known_.resize(KeptStart[Movements]);
+}
+
+const std::string& SpeltCaps::Text(Movement movement) const {
+  const std::string* texts[] = {&cup, &hpa, &vpa, &cuf, &cub, &cud, &cuu, &ech};
+  return *texts[movement];
+}
+
+std::string_view SpeltCaps::Spelt(Movement movement, int first, int second) const {
+  const std::string& text = Text(movement);
+  if (text.empty()) return {};
+  const bool twoParameters = movement == Cup;
+  if (first >= 0 && first < KeptFirst[movement] && second >= 0 &&
+      second < (twoParameters ? KeptColumns : 1)) {
+    const std::size_t at = KeptStart[movement] +
+                           static_cast<std::size_t>(first) * (twoParameters ? KeptColumns : 1) +
+                           static_cast<std::size_t>(second);
+    if (!known_[at]) {
+      kept_[at] = ExpandCap(text, first, second);
+      known_[at] = true;
+    }
+    return kept_[at];
+  }
+  const std::array<int, 3> key = {movement, first, second};
+  auto found = beyond_.find(key);
+  if (found == beyond_.end()) found = beyond_.emplace(key, ExpandCap(text, first, second)).first;
+  return found->second;
+}
 
 Renderer::Renderer(TermCaps caps) : caps_(std::move(caps)) {
   Resize(caps_.rowCount, caps_.columnCount);

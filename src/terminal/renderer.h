@@ -6,8 +6,11 @@
 // looks on the terminal is the palette's (palette.h).
 #pragma once
 
+#include <array>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console.h"
@@ -15,6 +18,24 @@
 #include "term_caps.h"
 
 namespace qth {
+
+// The terminal's abilities with its cursor movements and erases expanded
+// once for each place and count a screen of the model's size asks for:
+// drawing weighs the same few again and again.
+class SpeltCaps : public TermCaps {
+ public:
+  enum Movement { Cup, Hpa, Vpa, Cuf, Cub, Cud, Cuu, Ech, Movements };
+  explicit SpeltCaps(TermCaps caps);
+  // The capability with its parameters filled in; empty where the terminal
+  // lacks it. The text stays as long as these caps do.
+  std::string_view Spelt(Movement movement, int first, int second = 0) const;
+
+ private:
+  const std::string& Text(Movement movement) const;
+  mutable std::vector<std::string> kept_;
+  mutable std::vector<bool> known_;
+  mutable std::map<std::array<int, 3>, std::string> beyond_;
+};
 
 class Renderer {
  public:
@@ -69,7 +90,7 @@ class Renderer {
   // again, and the rows they are on are compared anew.
   void BuildFrame(const ScreenModel& model);
 
-  TermCaps caps_;
+  SpeltCaps caps_;
   TermScreen shown_;
   // The moment begun: what the terminal showed before its first step, the
   // bytes of its steps and the frame it has come to.
