@@ -296,50 +296,54 @@ class RowWriter {
     return start;
   }
 
-  // What writing the rest of the row from `from` can change: its cells, the
-  // cursor, the pen and the bytes sent since.
+  // What writing the rest of the row from `from` can change besides the
+  // bytes sent: its cells, the cursor and the pen.
   struct RowState {
-    std::vector<TermCell> cells;
+    std::array<TermCell, ScreenColumns + 1> cells;
     TermCell pen;
     bool penKnown;
     int acs, row, column;
-    std::string sent;
   };
 
-  RowState Save(const TermScreen& shown, int from, std::size_t sentFrom) const {
-    auto first = shown.cells.begin() + static_cast<std::ptrdiff_t>(Index(shown, row_, from));
-    return {std::vector<TermCell>(first, first + (shown.columns - from + 1)),
-            shown.pen,
-            shown.penKnown,
-            shown.acs,
-            shown.row,
-            shown.column,
-            shown.out.substr(sentFrom)};
+  void Save(const TermScreen& shown, int from, RowState& state) const {
+    const TermCell* first = &CellAt(shown, row_, from);
+    std::copy(first, first + (shown.columns - from + 1), state.cells.begin());
+    state.pen = shown.pen;
+    state.penKnown = shown.penKnown;
+    state.acs = shown.acs;
+    state.row = shown.row;
+    state.column = shown.column;
   }
 
-  void Restore(TermScreen& shown, int from, std::size_t sentFrom, const RowState& state) const {
-    std::copy(state.cells.begin(), state.cells.end(),
-              shown.cells.begin() + static_cast<std::ptrdiff_t>(Index(shown, row_, from)));
+  void Restore(TermScreen& shown, int from, const RowState& state) const {
+    std::copy(state.cells.begin(), state.cells.begin() + (shown.columns - from + 1),
+              &CellAt(shown, row_, from));
     shown.pen = state.pen;
     shown.penKnown = state.penKnown;
     shown.acs = state.acs;
     shown.row = state.row;
     shown.column = state.column;
-    shown.out.resize(sentFrom);
-    shown.out += state.sent;
   }
 
   // The rest of the row from `column`, cell by cell or by erasing to the
-  // end of the line, whichever sends fewer bytes.
+  // end of the line, whichever sends fewer bytes: both are sent from where
+  // the row stood, one after the other, and the dearer taken back.
   void WriteTail(TermScreen& shown, int column) const {
     const std::size_t sentFrom = shown.out.size();
-    const RowState before = Save(shown, column, sentFrom);
+    RowState before, written;
+    Save(shown, column, before);
     WriteSpans(shown, column, shown.columns);
-    const RowState written = Save(shown, column, sentFrom);
-    Restore(shown, column, sentFrom, before);
+    const std::size_t writtenSize = shown.out.size() - sentFrom;
+    Save(shown, column, written);
+    Restore(shown, column, before);
     EraseTail(shown, column);
-    if (written.sent.size() < shown.out.size() - sentFrom)
-      Restore(shown, column, sentFrom, written);
+    const std::size_t erasedSize = shown.out.size() - sentFrom - writtenSize;
+    if (writtenSize < erasedSize) {
+      Restore(shown, column, written);
+      shown.out.resize(sentFrom + writtenSize);
+    } else {
+      shown.out.erase(sentFrom, writtenSize);
+    }
   }
 
   void EraseTail(TermScreen& shown, int column) const {
@@ -395,6 +399,24 @@ class RowWriter {
   const TermCell* target_;
 };
 
+// `to` stands where `from` does, its size, cursor and pen, with no bytes
+// sent and its cells and rows left for clearing and writing to set.
+void TakePlaceOf(TermScreen& to, const TermScreen& from) {
+  to.rows = from.rows;
+  to.columns = from.columns;
+  to.windowRows = from.windowRows;
+  to.windowColumns = from.windowColumns;
+  to.beyondCleared = from.beyondCleared;
+  to.cells.resize(from.cells.size());
+  to.differing.resize(from.differing.size());
+  to.pen = from.pen;
+  to.penKnown = from.penKnown;
+  to.acs = from.acs;
+  to.row = from.row;
+  to.column = from.column;
+  to.out.clear();
+}
+
 void ClearAll(TermScreen& shown, const SpeltCaps& caps, const TermCell& look) {
   SetPen(shown, caps, look, false);
   shown.out += caps.clear;
@@ -405,14 +427,20 @@ void ClearAll(TermScreen& shown, const SpeltCaps& caps, const TermCell& look) {
 // The blank that most of the target's cells are.
 TermCell MostCommonBlank(const std::vector<TermCell>& target) {
   std::vector<std::pair<TermColour, int>> counts;
+  // Blanks come in long runs of one colour: its count is kept at hand.
+  std::pair<TermColour, int>* last = nullptr;
   for (const TermCell& look : target) {
     if (!IsBlank(look)) continue;
-    auto found = std::find_if(counts.begin(), counts.end(),
-                              [&look](const auto& count) { return count.first == look.bg; });
-    if (found == counts.end())
-      counts.emplace_back(look.bg, 1);
-    else
-      ++found->second;
+    if (last == nullptr || last->first != look.bg) {
+      auto found = std::find_if(counts.begin(), counts.end(),
+                                [&look](const auto& count) { return count.first == look.bg; });
+      if (found == counts.end()) {
+        counts.emplace_back(look.bg, 0);
+        found = counts.end() - 1;
+      }
+      last = &*found;
+    }
+    ++last->second;
   }
   TermCell blank;
   blank.fg = 0;
@@ -461,49 +489,22 @@ bool SameCells(const Cell& a, const Cell& b, int count) {
   return std::memcmp(&a, &b, static_cast<std::size_t>(count) * sizeof(Cell)) == 0;
 }
 
-// How many of each movement's first parameter are kept (the second, a
-// cursor address's column, runs over a row and the column beyond).
-constexpr int KeptColumns = ScreenColumns + 2;
-constexpr std::array<int, SpeltCaps::Movements> KeptFirst = {
-    ScreenRows + 1, KeptColumns,    ScreenRows + 1, KeptColumns,
-    KeptColumns,    ScreenRows + 2, ScreenRows + 2, KeptColumns};
-
-// Where each movement's texts start among those kept, and their end.
-constexpr std::array<std::size_t, SpeltCaps::Movements + 1> KeptStart = [] {
-  std::array<std::size_t, SpeltCaps::Movements + 1> start{};
-  for (std::size_t m = 0; m < SpeltCaps::Movements; ++m)
-    start[m + 1] =
-        start[m] + static_cast<std::size_t>(KeptFirst[m]) * (m == SpeltCaps::Cup ? KeptColumns : 1);
-  return start;
-}();
-
 }  // namespace
 
-SpeltCaps::SpeltCaps(TermCaps caps) : TermCaps(std::move(caps)) {
-  kept_.resize(KeptStart[Movements]);
-  known_.resize(KeptStart[Movements]);
-}
+SpeltCaps::SpeltCaps(TermCaps caps) : TermCaps(std::move(caps)), kept_(Slots), known_(Slots, 0) {}
 
-const std::string& SpeltCaps::Text(Movement movement) const {
-  const std::string* texts[] = {&cup, &hpa, &vpa, &cuf, &cub, &cud, &cuu, &ech};
-  return *texts[movement];
-}
-
-std::string_view SpeltCaps::Spelt(Movement movement, int first, int second) const {
-  const std::string& text = Text(movement);
-  if (text.empty()) return {};
-  const bool twoParameters = movement == Cup;
-  if (first >= 0 && first < KeptFirst[movement] && second >= 0 &&
-      second < (twoParameters ? KeptColumns : 1)) {
-    const std::size_t at = KeptStart[movement] +
-                           static_cast<std::size_t>(first) * (twoParameters ? KeptColumns : 1) +
-                           static_cast<std::size_t>(second);
-    if (!known_[at]) {
-      kept_[at] = ExpandCap(text, first, second);
-      known_[at] = true;
-    }
+std::string_view SpeltCaps::SpeltAnew(Movement movement, int first, int second,
+                                      std::size_t at) const {
+  static constexpr std::array<std::string TermCaps::*, Movements> texts = {
+      &TermCaps::cup, &TermCaps::hpa, &TermCaps::vpa, &TermCaps::cuf,
+      &TermCaps::cub, &TermCaps::cud, &TermCaps::cuu, &TermCaps::ech};
+  const std::string& text = this->*texts[movement];
+  if (at < Slots) {
+    kept_[at] = ExpandCap(text, first, second);
+    known_[at] = 1;
     return kept_[at];
   }
+  if (text.empty()) return {};
   const std::array<int, 3> key = {movement, first, second};
   auto found = beyond_.find(key);
   if (found == beyond_.end()) found = beyond_.emplace(key, ExpandCap(text, first, second)).first;
@@ -626,20 +627,20 @@ std::optional<std::string> Renderer::DrawFrame(const ScreenModel& model, std::si
   const bool tryClear =
       !caps_.clear.empty() && (mustClear || differing > static_cast<std::size_t>(columns));
   // The rows written in place first: the screen cleared then has to send
-  // fewer bytes to be chosen, and stops once it has sent as many.
-  std::optional<TermScreen> before;
-  if (tryClear) before = shown_;
+  // fewer bytes to be chosen, and stops once it has sent as many. Clearing
+  // sets every cell, so only where the cursor and the pen stood is taken
+  // from before.
+  if (tryClear) TakePlaceOf(cleared_, shown_);
   shown_.out.clear();
   const bool drawn =
       !mustClear && WriteRows(shown_, caps_, target, false, limit) && shown_.out.size() < limit;
   if (tryClear) {
     if (!beyond && caps_.bce && !frameBlank_) frameBlank_ = MostCommonBlank(target);
     TermCell blank = beyond || !caps_.bce ? BlankBeyondModel(caps_) : *frameBlank_;
-    TermScreen& cleared = *before;
-    cleared.out.clear();
+    TermScreen& cleared = cleared_;
     ClearAll(cleared, caps_, blank);
     if (WriteRows(cleared, caps_, target, true, drawn ? shown_.out.size() : limit)) {
-      shown_ = std::move(cleared);
+      std::swap(shown_, cleared);
       shown_.beyondCleared = true;
       return std::move(shown_.out);
     }

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -28,12 +30,26 @@ class SpeltCaps : public TermCaps {
   explicit SpeltCaps(TermCaps caps);
   // The capability with its parameters filled in; empty where the terminal
   // lacks it. The text stays as long as these caps do.
-  std::string_view Spelt(Movement movement, int first, int second = 0) const;
+  std::string_view Spelt(Movement movement, int first, int second = 0) const {
+    const auto row = static_cast<unsigned>(first), column = static_cast<unsigned>(second);
+    std::size_t at = Slots;
+    if (movement == Cup) {
+      if (row <= ScreenRows && column < KeptColumns) at = row * KeptColumns + column;
+    } else if (row < KeptColumns && column == 0) {
+      at = (ScreenRows + movement) * KeptColumns + row;
+    }
+    if (at < Slots && known_[at]) return kept_[at];
+    return SpeltAnew(movement, first, second, at);
+  }
 
  private:
-  const std::string& Text(Movement movement) const;
+  // Kept: a cursor address for every row and column of the model and the
+  // column beyond, and every count up to a row's length and more.
+  static constexpr unsigned KeptColumns = ScreenColumns + 2;
+  static constexpr std::size_t Slots = (ScreenRows + Movements) * KeptColumns;
+  std::string_view SpeltAnew(Movement movement, int first, int second, std::size_t at) const;
   mutable std::vector<std::string> kept_;
-  mutable std::vector<bool> known_;
+  mutable std::vector<std::uint8_t> known_;
   mutable std::map<std::array<int, 3>, std::string> beyond_;
 };
 
@@ -103,6 +119,8 @@ class Renderer {
   std::vector<TermCell> frame_;
   bool frameKnown_ = false;
   std::optional<TermCell> frameBlank_;  // the blank most of the frame is, once asked for
+  // Where the screen cleared first is tried, kept for its room.
+  TermScreen cleared_;
 };
 
 }  // namespace qth
