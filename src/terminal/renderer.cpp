@@ -238,10 +238,11 @@ TermCell PenFor(const TermCell& look, const TermCell* next) {
   return pen;
 }
 
-// Overwrites the cells from the cursor to `last` with the target.
+// Overwrites the cells from the cursor to `last` with the target, or
+// some of them, once the bytes sent come to `stopAt`.
 void PutCells(TermScreen& shown, const SpeltCaps& caps, int row, int last, const TermCell* target,
-              bool moreFollows) {
-  while (shown.column > 0 && shown.column <= last) {
+              bool moreFollows, std::size_t stopAt) {
+  while (shown.column > 0 && shown.column <= last && shown.out.size() < stopAt) {
     int column = shown.column;
     int end = column;
     while (end < last && target[end] == target[column - 1]) ++end;
@@ -296,28 +297,18 @@ class RowWriter {
     return start;
   }
 
-  // What writing the rest of the row from `from` can change besides the
-  // bytes sent: its cells, the cursor and the pen.
-  struct RowState {
-    std::array<TermCell, ScreenColumns + 1> cells;
+  // Where the cursor and the pen stand.
+  struct PenState {
     TermCell pen;
     bool penKnown;
     int acs, row, column;
   };
 
-  void Save(const TermScreen& shown, int from, RowState& state) const {
-    const TermCell* first = &CellAt(shown, row_, from);
-    std::copy(first, first + (shown.columns - from + 1), state.cells.begin());
-    state.pen = shown.pen;
-    state.penKnown = shown.penKnown;
-    state.acs = shown.acs;
-    state.row = shown.row;
-    state.column = shown.column;
+  static PenState Save(const TermScreen& shown) {
+    return {shown.pen, shown.penKnown, shown.acs, shown.row, shown.column};
   }
 
-  void Restore(TermScreen& shown, int from, const RowState& state) const {
-    std::copy(state.cells.begin(), state.cells.begin() + (shown.columns - from + 1),
-              &CellAt(shown, row_, from));
+  static void Restore(TermScreen& shown, const PenState& state) {
     shown.pen = state.pen;
     shown.penKnown = state.penKnown;
     shown.acs = state.acs;
@@ -327,46 +318,45 @@ class RowWriter {
 
   // The rest of the row from `column`, cell by cell or by erasing to the
   // end of the line, whichever sends fewer bytes: both are sent from where
-  // the row stood, one after the other, and the dearer taken back.
+  // the row stood, the erase first (its cells set only once it is taken),
+  // and the cells given up once they cost as much.
   void WriteTail(TermScreen& shown, int column) const {
     const std::size_t sentFrom = shown.out.size();
-    RowState before, written;
-    Save(shown, column, before);
-    WriteSpans(shown, column, shown.columns);
-    const std::size_t writtenSize = shown.out.size() - sentFrom;
-    Save(shown, column, written);
-    Restore(shown, column, before);
-    EraseTail(shown, column);
-    const std::size_t erasedSize = shown.out.size() - sentFrom - writtenSize;
-    if (writtenSize < erasedSize) {
-      Restore(shown, column, written);
-      shown.out.resize(sentFrom + writtenSize);
-    } else {
-      shown.out.erase(sentFrom, writtenSize);
-    }
-  }
-
-  void EraseTail(TermScreen& shown, int column) const {
+    const PenState before = Save(shown);
     const TermCell& look = target_[shown.columns - 1];
     MoveTo(shown, caps_, row_, column);
     SetPen(shown, caps_, look, false);
     shown.out += caps_.el;
-    for (int c = column; c <= shown.columns; ++c) CellAt(shown, row_, c) = look;
+    const std::size_t erasedSize = shown.out.size() - sentFrom;
+    const PenState erased = Save(shown);
+    Restore(shown, before);
+    const std::size_t stopAt = sentFrom + 2 * erasedSize;
+    if (WriteSpans(shown, column, shown.columns, stopAt) && shown.out.size() < stopAt) {
+      shown.out.erase(sentFrom, erasedSize);
+      return;
+    }
+    Restore(shown, erased);
+    shown.out.resize(sentFrom + erasedSize);
+    std::fill(&CellAt(shown, row_, column), &CellAt(shown, row_, shown.columns) + 1, look);
   }
 
   // Every differing cell from `column` to `last`: runs of them, and the
   // unchanged cells between two runs where writing them costs less than
   // moving over them.
-  void WriteSpans(TermScreen& shown, int column, int last) const {
+  // Stops, giving false, once the bytes sent come to `stopAt`.
+  bool WriteSpans(TermScreen& shown, int column, int last,
+                  std::size_t stopAt = std::string::npos) const {
     // Writing up to `last` leaves the cells beyond it as they are.
     const bool moreBeyond = NextDifference(shown, last + 1, shown.columns) <= shown.columns;
     while (column <= last) {
       MoveTo(shown, caps_, row_, column);
       int end = SpanEnd(shown, column, last);
       int next = NextDifference(shown, end + 1, last);
-      PutCells(shown, caps_, row_, end, target_, next <= last || moreBeyond);
+      PutCells(shown, caps_, row_, end, target_, next <= last || moreBeyond, stopAt);
+      if (shown.out.size() >= stopAt) return false;
       column = next;
     }
+    return true;
   }
 
   int SpanEnd(const TermScreen& shown, int column, int last) const {
@@ -566,12 +556,20 @@ std::string Renderer::FinishMoment() {
   return steps;
 }
 
+const TermCell& Renderer::LookOf(const Cell& cell) {
+  const std::uint32_t key = static_cast<unsigned char>(cell.ch) | std::uint32_t{cell.fg} << 8 |
+                            std::uint32_t{cell.bg} << 16 | std::uint32_t{1} << 24;
+  Look& kept = looks_[(key ^ key >> 7 ^ key >> 13) % looks_.size()];
+  if (kept.key != key) kept = {key, TermCellOf(cell, caps_)};
+  return kept.look;
+}
+
 void Renderer::BuildFrame(const ScreenModel& model) {
   const int columns = std::min(shown_.columns, ScreenColumns);
   // Runs of one cell are common (blanks, bars): the last look found serves
   // the next cell like it.
   Cell lastCell = model.At(1, 1);
-  TermCell lastLook = TermCellOf(lastCell, caps_);
+  TermCell lastLook = LookOf(lastCell);
   // Row 25 is never the program's: it keeps the blank beyond the screen.
   const int rows = std::min(shown_.rows, ScreenRows - 1);
   for (int row = 1; row <= rows; ++row) {
@@ -583,7 +581,7 @@ void Renderer::BuildFrame(const ScreenModel& model) {
       if (frameKnown_ && cell == frameModel_.At(row, column)) continue;
       if (!(cell == lastCell)) {
         lastCell = cell;
-        lastLook = TermCellOf(cell, caps_);
+        lastLook = LookOf(cell);
       }
       changed |= look[column - 1] != lastLook;
       look[column - 1] = lastLook;

@@ -121,6 +121,14 @@ class Renderer {
   std::optional<TermCell> frameBlank_;  // the blank most of the frame is, once asked for
   // Where the screen cleared first is tried, kept for its room.
   TermScreen cleared_;
+  // How the cells of the model look on this terminal, as found last for
+  // each place of a small table.
+  const TermCell& LookOf(const Cell& cell);
+  struct Look {
+    std::uint32_t key = 0;  // the cell, and a bit to say the place is filled
+    TermCell look;
+  };
+  std::array<Look, 1024> looks_{};
 };
 
 }  // namespace qth
