@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "console.h"
 #include "term_caps.h"
@@ -34,8 +36,13 @@ struct TermCell {
   char32_t glyph = U' ';  // Unicode; with Acs a character of the line-drawing set
   TermColour fg = DefaultColour, bg = DefaultColour;
   std::uint8_t attributes = 0;
-  friend bool operator==(const TermCell&, const TermCell&) = default;
+  // Filled, so that two cells compare as their bytes, which is quick.
+  std::uint8_t unused[3] = {};
+  friend bool operator==(const TermCell& a, const TermCell& b) {
+    return std::memcmp(&a, &b, sizeof(TermCell)) == 0;
+  }
 };
+static_assert(std::has_unique_object_representations_v<TermCell>);
 
 // How this terminal shows a cell of the model, with what a person cannot
 // see left out: a blank has no foreground colour and no weight, so two
