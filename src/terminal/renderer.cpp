@@ -417,10 +417,17 @@ void ClearAll(TermScreen& shown, const SpeltCaps& caps, const TermCell& look) {
 // The blank that most of the target's cells are.
 TermCell MostCommonBlank(const std::vector<TermCell>& target) {
   std::vector<std::pair<TermColour, int>> counts;
-  // Blanks come in long runs of one colour: its count is kept at hand.
+  // Blanks come in long runs of one look: its count is kept at hand.
   std::pair<TermColour, int>* last = nullptr;
+  TermCell lastLook;
+  lastLook.glyph = UnknownGlyph;
   for (const TermCell& look : target) {
+    if (look == lastLook) {
+      ++last->second;
+      continue;
+    }
     if (!IsBlank(look)) continue;
+    lastLook = look;
     if (last == nullptr || last->first != look.bg) {
       auto found = std::find_if(counts.begin(), counts.end(),
                                 [&look](const auto& count) { return count.first == look.bg; });
