@@ -258,8 +258,15 @@ void PutCells(TermScreen& shown, const SpeltCaps& caps, int row, int last, const
 
 class RowWriter {
  public:
-  RowWriter(const SpeltCaps& caps, int row, const TermCell* target)
-      : caps_(caps), row_(row), target_(target) {}
+  // The row's cells as shown stay where they are while it is written.
+  RowWriter(const TermScreen& shown, const SpeltCaps& caps, int row, const TermCell* target)
+      : caps_(caps),
+        row_(row),
+        target_(target),
+        shownRow_(&CellAt(shown, row, 1)),
+        unwritable_(WritableWithoutScrolling(shown, caps, row, shown.windowColumns)
+                        ? 0
+                        : shown.windowColumns) {}
 
   void Write(TermScreen& shown) const {
     int tail = TailStart(shown);
@@ -275,9 +282,8 @@ class RowWriter {
   }
 
  private:
-  bool Differs(const TermScreen& shown, int column) const {
-    return WritableWithoutScrolling(shown, caps_, row_, column) &&
-           CellAt(shown, row_, column) != target_[column - 1];
+  bool Differs(const TermScreen&, int column) const {
+    return column != unwritable_ && shownRow_[column - 1] != target_[column - 1];
   }
 
   int NextDifference(const TermScreen& shown, int from, int last) const {
@@ -387,6 +393,8 @@ class RowWriter {
   const SpeltCaps& caps_;
   int row_;
   const TermCell* target_;
+  const TermCell* shownRow_;
+  int unwritable_;  // the column whose writing would scroll the screen, or 0
 };
 
 // `to` stands where `from` does, its size, cursor and pen, with no bytes
@@ -468,7 +476,7 @@ bool WriteRows(TermScreen& shown, const SpeltCaps& caps, const std::vector<TermC
   for (int row = 1; row <= shown.rows; ++row) {
     int& differing = shown.differing[static_cast<std::size_t>(row - 1)];
     if (!all && differing >= 0) continue;
-    RowWriter(caps, row, &target[RowStart(shown, row)]).Write(shown);
+    RowWriter(shown, caps, row, &target[RowStart(shown, row)]).Write(shown);
     // Written, the row differs at most in the cell that cannot be written.
     const int corner = shown.windowColumns;
     differing = corner <= shown.columns && !WritableWithoutScrolling(shown, caps, row, corner) &&
