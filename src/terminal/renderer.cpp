@@ -496,7 +496,7 @@ bool SameCells(const Cell& a, const Cell& b, int count) {
 
 }  // namespace
 
-SpeltCaps::SpeltCaps(TermCaps caps) : TermCaps(std::move(caps)), kept_(Slots), known_(Slots, 0) {}
+SpeltCaps::SpeltCaps(TermCaps caps) : TermCaps(std::move(caps)), kept_(Slots) {}
 
 std::string_view SpeltCaps::SpeltAnew(Movement movement, int first, int second,
                                       std::size_t at) const {
@@ -504,15 +504,16 @@ std::string_view SpeltCaps::SpeltAnew(Movement movement, int first, int second,
       &TermCaps::cup, &TermCaps::hpa, &TermCaps::vpa, &TermCaps::cuf,
       &TermCaps::cub, &TermCaps::cud, &TermCaps::cuu, &TermCaps::ech};
   const std::string& text = this->*texts[movement];
-  if (at < Slots) {
-    kept_[at] = ExpandCap(text, first, second);
-    known_[at] = 1;
-    return kept_[at];
+  std::string expanded = ExpandCap(text, first, second);
+  if (at < Slots && expanded.size() <= kept_[at].text.size()) {
+    Kept& kept = kept_[at];
+    std::copy(expanded.begin(), expanded.end(), kept.text.begin());
+    kept.length = static_cast<std::uint8_t>(expanded.size());
+    return {kept.text.data(), kept.length};
   }
-  if (text.empty()) return {};
   const std::array<int, 3> key = {movement, first, second};
   auto found = beyond_.find(key);
-  if (found == beyond_.end()) found = beyond_.emplace(key, ExpandCap(text, first, second)).first;
+  if (found == beyond_.end()) found = beyond_.emplace(key, std::move(expanded)).first;
   return found->second;
 }
 

@@ -38,7 +38,7 @@ class SpeltCaps : public TermCaps {
     } else if (row < KeptColumns && column == 0) {
       at = (ScreenRows + movement) * KeptColumns + row;
     }
-    if (at < Slots && known_[at]) return kept_[at];
+    if (at < Slots && kept_[at].length != Unknown) return {kept_[at].text.data(), kept_[at].length};
     return SpeltAnew(movement, first, second, at);
   }
 
@@ -48,8 +48,13 @@ class SpeltCaps : public TermCaps {
   static constexpr unsigned KeptColumns = ScreenColumns + 2;
   static constexpr std::size_t Slots = (ScreenRows + Movements) * KeptColumns;
   std::string_view SpeltAnew(Movement movement, int first, int second, std::size_t at) const;
-  mutable std::vector<std::string> kept_;
-  mutable std::vector<std::uint8_t> known_;
+  // A text kept in its place (the few longer ones are kept beyond).
+  static constexpr std::uint8_t Unknown = 0xff;
+  struct Kept {
+    std::uint8_t length = Unknown;
+    std::array<char, 15> text;
+  };
+  mutable std::vector<Kept> kept_;
   mutable std::map<std::array<int, 3>, std::string> beyond_;
 };
 
