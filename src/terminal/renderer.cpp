@@ -127,13 +127,17 @@ void ChangePen(TermScreen& shown, const SpeltCaps& caps, const TermCell& want,
 
 // Mostly the pen is the one wanted already (its attributes never hold Acs,
 // which the line-drawing set's own state stands for).
+inline bool PenIsRight(const TermScreen& shown, const SpeltCaps& caps, const TermCell& want,
+                       bool foregroundShows) {
+  return shown.penKnown && want.fg == shown.pen.fg && want.bg == shown.pen.bg &&
+         want.attributes == shown.pen.attributes &&
+         (!foregroundShows || shown.acs == 0 || caps.rmacs.empty());
+}
+
 inline void SetPen(TermScreen& shown, const SpeltCaps& caps, const TermCell& want,
                    bool foregroundShows) {
-  if (shown.penKnown && want.fg == shown.pen.fg && want.bg == shown.pen.bg &&
-      want.attributes == shown.pen.attributes &&
-      (!foregroundShows || shown.acs == 0 || caps.rmacs.empty()))
-    return;
-  ChangePen(shown, caps, want, foregroundShows);
+  if (!PenIsRight(shown, caps, want, foregroundShows))
+    ChangePen(shown, caps, want, foregroundShows);
 }
 
 // The shortest way from one cell to another; empty when already there.
@@ -238,6 +242,29 @@ TermCell PenFor(const TermCell& look, const TermCell* next) {
   return pen;
 }
 
+// Characters of text each on its own, in the pen set already, go as they
+// are, one after another from the cursor for as long as that lasts; false
+// where the first is not such.
+bool PutText(TermScreen& shown, const SpeltCaps& caps, int row, int last, const TermCell* target,
+             std::size_t stopAt) {
+  TermCell* cells = &CellAt(shown, row, 1);
+  int column = shown.column;
+  for (;;) {
+    const TermCell& look = target[column - 1];
+    const TermCell* next = column < last ? &target[column] : nullptr;
+    if (look.glyph >= 128 || (next && *next == look)) break;
+    const TermCell pen = PenFor(look, next);
+    if (!PenIsRight(shown, caps, pen, !IsBlank(pen) || pen.fg != look.fg)) break;
+    shown.out += static_cast<char>(look.glyph);
+    cells[column - 1] = look;
+    ++column;
+    if (column > last || shown.out.size() >= stopAt) break;
+  }
+  if (column == shown.column) return false;
+  AdvanceCursor(shown, column - shown.column);
+  return true;
+}
+
 // Overwrites the cells from the cursor to `last` with the target, or
 // some of them, once the bytes sent come to `stopAt`.
 void PutCells(TermScreen& shown, const SpeltCaps& caps, int row, int last, const TermCell* target,
@@ -247,6 +274,7 @@ void PutCells(TermScreen& shown, const SpeltCaps& caps, int row, int last, const
     int end = column;
     while (end < last && target[end] == target[column - 1]) ++end;
     const TermCell& look = target[column - 1];
+    if (end == column && PutText(shown, caps, row, last, target, stopAt)) continue;
     PutRun(shown, caps, row, end - column + 1, look,
            PenFor(look, end < last ? &target[end] : nullptr), moreFollows || end < last);
     if (shown.column == column && end >= column + 1) {
