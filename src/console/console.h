@@ -9,12 +9,14 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace qth {
@@ -65,8 +67,12 @@ struct Cell {
   char ch = ' ';  // a code page 437 character
   std::uint8_t fg = White;
   std::uint8_t bg = Black;
-  friend bool operator==(const Cell&, const Cell&) = default;
+  // Three bytes with nothing between them: compared at once.
+  friend bool operator==(const Cell& a, const Cell& b) {
+    return std::memcmp(&a, &b, sizeof(Cell)) == 0;
+  }
 };
+static_assert(std::has_unique_object_representations_v<Cell>);
 
 class ScreenModel {
  public:

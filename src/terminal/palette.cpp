@@ -186,14 +186,6 @@ void FollowColourWishes(TermCaps& caps, const char* colourTerm, const char* noCo
   if (caps.colours < AnsiColours || caps.setaf.empty()) caps.direct = false;
 }
 
-bool IsBlank(const TermCell& look) {
-  return look.glyph == U' ' && (look.attributes & Reverse) == 0;
-}
-
-bool ShowsColours(const TermCaps& caps) {
-  return caps.colours >= AnsiColours;
-}
-
 TermCell TermCellAsWritten(const Cell& cell, const TermCaps& caps) {
   if (!ShowsColours(caps)) return MonochromeCellOf(cell, caps);
   int fg = cell.fg & 15, bg = cell.bg & 7;
@@ -224,24 +216,34 @@ TermCell TermCellOf(const Cell& cell, const TermCaps& caps) {
 }
 
 std::string GlyphBytes(const TermCell& look, const TermCaps& caps) {
-  char32_t code = look.glyph;
-  if (code < 128) return std::string(1, static_cast<char>(code));
   std::string bytes;
+  AppendGlyphBytes(bytes, look, caps);
+  return bytes;
+}
+
+void AppendGlyphBytes(std::string& out, const TermCell& look, const TermCaps& caps) {
+  char32_t code = look.glyph;
+  if (code < 128) {
+    out += static_cast<char>(code);
+    return;
+  }
   if (caps.utf8) {
     if (code < 0x800) {
-      bytes += static_cast<char>(0xc0 | (code >> 6));
+      out += static_cast<char>(0xc0 | (code >> 6));
     } else {
-      bytes += static_cast<char>(0xe0 | (code >> 12));
-      bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+      out += static_cast<char>(0xe0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
     }
-    bytes += static_cast<char>(0x80 | (code & 0x3f));
-    return bytes;
+    out += static_cast<char>(0x80 | (code & 0x3f));
+    return;
   }
   char multibyte[MB_LEN_MAX];
   std::mbstate_t state{};
   std::size_t length = std::wcrtomb(multibyte, static_cast<wchar_t>(code), &state);
-  if (length == static_cast<std::size_t>(-1)) return "?";
-  return std::string(multibyte, length);
+  if (length == static_cast<std::size_t>(-1))
+    out += '?';
+  else
+    out.append(multibyte, length);
 }
 
 std::string ColourSequence(const TermCaps& caps, bool foreground, TermColour colour) {

@@ -4,8 +4,11 @@
 // spelt in the bytes the terminal takes. Nothing here touches a terminal.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "console.h"
 #include "term_caps.h"
@@ -33,8 +36,13 @@ struct TermCell {
   char32_t glyph = U' ';  // Unicode; with Acs a character of the line-drawing set
   TermColour fg = DefaultColour, bg = DefaultColour;
   std::uint8_t attributes = 0;
-  friend bool operator==(const TermCell&, const TermCell&) = default;
+  // Filled, so that two cells compare as their bytes, which is quick.
+  std::uint8_t unused[3] = {};
+  friend bool operator==(const TermCell& a, const TermCell& b) {
+    return std::memcmp(&a, &b, sizeof(TermCell)) == 0;
+  }
 };
+static_assert(std::has_unique_object_representations_v<TermCell>);
 
 // How this terminal shows a cell of the model, with what a person cannot
 // see left out: a blank has no foreground colour and no weight, so two
@@ -47,11 +55,21 @@ TermCell TermCellOf(const Cell& cell, const TermCaps& caps);
 TermCell TermCellAsWritten(const Cell& cell, const TermCaps& caps);
 
 // A blank shows only its background.
-bool IsBlank(const TermCell& cell);
+inline bool IsBlank(const TermCell& cell) {
+  return cell.glyph == U' ' && (cell.attributes & Reverse) == 0;
+}
 // The terminal takes colour sequences at all.
-bool ShowsColours(const TermCaps& caps);
-// The glyph in the bytes the terminal takes.
+inline bool ShowsColours(const TermCaps& caps) {
+  return caps.colours >= 8;
+}
+// The glyph in the bytes the terminal takes, and how many bytes those are.
 std::string GlyphBytes(const TermCell& cell, const TermCaps& caps);
+void AppendGlyphBytes(std::string& out, const TermCell& cell, const TermCaps& caps);
+inline std::size_t GlyphByteCount(const TermCell& cell, const TermCaps& caps) {
+  if (cell.glyph < 128) return 1;
+  if (caps.utf8) return cell.glyph < 0x800 ? 2 : 3;
+  return GlyphBytes(cell, caps).size();
+}
 // The sequence that sets the foreground or background colour.
 std::string ColourSequence(const TermCaps& caps, bool foreground, TermColour colour);
 

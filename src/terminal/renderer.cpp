@@ -1,6 +1,7 @@
 #include "renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <string_view>
@@ -77,7 +78,8 @@ std::string MergedSgr(const std::string& text) {
 }
 
 // Makes the pen right for `want`; the foreground only counts where it shows.
-void SetPen(TermScreen& shown, const TermCaps& caps, const TermCell& want, bool foregroundShows) {
+void ChangePen(TermScreen& shown, const SpeltCaps& caps, const TermCell& want,
+               bool foregroundShows) {
   const std::uint8_t weights = Bold | Dim | Reverse;
   std::uint8_t need = want.attributes & weights;
   std::uint8_t off = shown.pen.attributes & weights & ~need;
@@ -123,32 +125,48 @@ void SetPen(TermScreen& shown, const TermCaps& caps, const TermCell& want, bool 
   shown.out += MergedSgr(change);
 }
 
+// Mostly the pen is the one wanted already (its attributes never hold Acs,
+// which the line-drawing set's own state stands for).
+inline bool PenIsRight(const TermScreen& shown, const SpeltCaps& caps, const TermCell& want,
+                       bool foregroundShows) {
+  return shown.penKnown && want.fg == shown.pen.fg && want.bg == shown.pen.bg &&
+         want.attributes == shown.pen.attributes &&
+         (!foregroundShows || shown.acs == 0 || caps.rmacs.empty());
+}
+
+inline void SetPen(TermScreen& shown, const SpeltCaps& caps, const TermCell& want,
+                   bool foregroundShows) {
+  if (!PenIsRight(shown, caps, want, foregroundShows))
+    ChangePen(shown, caps, want, foregroundShows);
+}
+
 // The shortest way from one cell to another; empty when already there.
 // A row or column of 0 is not known, so only absolute moves start there.
-std::string MoveSequence(const TermCaps& caps, int fromRow, int fromColumn, int row, int column) {
+std::string_view MoveSequence(const SpeltCaps& caps, int fromRow, int fromColumn, int row,
+                              int column) {
   if (fromRow == row && fromColumn == column) return {};
-  std::string best = ExpandCap(caps.cup, row - 1, column - 1);
-  auto consider = [&best](std::string candidate) {
-    if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
+  std::string_view best = caps.Spelt(SpeltCaps::Cup, row - 1, column - 1);
+  auto consider = [&best](std::string_view candidate) {
+    if (!candidate.empty() && candidate.size() < best.size()) best = candidate;
   };
   if (fromRow == row && fromColumn > 0) {
-    consider(ExpandCap(caps.hpa, column - 1));
+    consider(caps.Spelt(SpeltCaps::Hpa, column - 1));
     if (column == 1) consider(caps.cr);
     if (column > fromColumn)
-      consider(ExpandCap(caps.cuf, column - fromColumn));
+      consider(caps.Spelt(SpeltCaps::Cuf, column - fromColumn));
     else
-      consider(ExpandCap(caps.cub, fromColumn - column));
+      consider(caps.Spelt(SpeltCaps::Cub, fromColumn - column));
   } else if (fromRow > 0 && fromColumn == column) {
-    consider(ExpandCap(caps.vpa, row - 1));
+    consider(caps.Spelt(SpeltCaps::Vpa, row - 1));
     if (row > fromRow)
-      consider(ExpandCap(caps.cud, row - fromRow));
+      consider(caps.Spelt(SpeltCaps::Cud, row - fromRow));
     else
-      consider(ExpandCap(caps.cuu, fromRow - row));
+      consider(caps.Spelt(SpeltCaps::Cuu, fromRow - row));
   }
   return best;
 }
 
-void MoveTo(TermScreen& shown, const TermCaps& caps, int row, int column) {
+void MoveTo(TermScreen& shown, const SpeltCaps& caps, int row, int column) {
   shown.out += MoveSequence(caps, shown.row, shown.column, row, column);
   shown.row = row;
   shown.column = column;
@@ -169,7 +187,7 @@ bool ErasingGives(const TermCaps& caps, const TermCell& look) {
 
 // `count` cells of one look from the cursor, as literal characters, a
 // repeat, or an erase that leaves the cursor where it was.
-void PutRun(TermScreen& shown, const TermCaps& caps, int row, int count, const TermCell& look,
+void PutRun(TermScreen& shown, const SpeltCaps& caps, int row, int count, const TermCell& look,
             const TermCell& pen, bool moreFollows) {
   int column = shown.column;
   SetPen(shown, caps, pen, !IsBlank(pen) || pen.fg != look.fg);
@@ -178,32 +196,36 @@ void PutRun(TermScreen& shown, const TermCaps& caps, int row, int count, const T
     if (look.glyph < 128)
       shown.out += static_cast<char>(look.glyph);
     else
-      shown.out += GlyphBytes(look, caps);
+      AppendGlyphBytes(shown.out, look, caps);
     CellAt(shown, row, column) = look;
     AdvanceCursor(shown, 1);
     return;
   }
-  std::string glyph = GlyphBytes(look, caps);
-  std::string literal;
-  for (int i = 0; i < count; ++i) literal += glyph;
-  std::string best = literal;
+  const std::size_t literal = GlyphByteCount(look, caps) * static_cast<std::size_t>(count);
+  std::size_t best = literal;
+  std::string repeat;
+  std::string_view erase;
   bool erased = false;
-  if (count > 1 && look.glyph < 128 && !caps.rep.empty()) {
-    std::string repeat = ExpandCap(caps.rep, static_cast<int>(look.glyph), count);
-    if (repeat.size() < best.size()) best = repeat;
+  if (look.glyph < 128 && !caps.rep.empty()) {
+    repeat = ExpandCap(caps.rep, static_cast<int>(look.glyph), count);
+    if (repeat.size() < best) best = repeat.size();
   }
-  if (count > 1 && !caps.ech.empty() && ErasingGives(caps, look)) {
-    std::string erase = ExpandCap(caps.ech, count);
+  if (!caps.ech.empty() && ErasingGives(caps, look)) {
+    erase = caps.Spelt(SpeltCaps::Ech, count);
     std::size_t cost = erase.size();
     int resume = std::min(column + count, shown.columns);
     if (moreFollows) cost += MoveSequence(caps, shown.row, shown.column, row, resume).size();
-    if (cost < best.size()) {
-      best = erase;
-      erased = true;
-    }
+    erased = cost < best;
   }
-  shown.out += best;
-  for (int i = 0; i < count; ++i) CellAt(shown, row, column + i) = look;
+  if (erased)
+    shown.out += erase;
+  else if (best < literal)
+    shown.out += repeat;
+  else if (look.glyph < 128)
+    shown.out.append(static_cast<std::size_t>(count), static_cast<char>(look.glyph));
+  else
+    for (int i = 0; i < count; ++i) AppendGlyphBytes(shown.out, look, caps);
+  std::fill_n(&CellAt(shown, row, column), count, look);
   if (!erased) AdvanceCursor(shown, count);
 }
 
@@ -220,14 +242,39 @@ TermCell PenFor(const TermCell& look, const TermCell* next) {
   return pen;
 }
 
-// Overwrites the cells from the cursor to `last` with the target.
-void PutCells(TermScreen& shown, const TermCaps& caps, int row, int last, const TermCell* target,
-              bool moreFollows) {
-  while (shown.column > 0 && shown.column <= last) {
+// Characters of text each on its own, in the pen set already, go as they
+// are, one after another from the cursor for as long as that lasts; false
+// where the first is not such.
+bool PutText(TermScreen& shown, const SpeltCaps& caps, int row, int last, const TermCell* target,
+             std::size_t stopAt) {
+  TermCell* cells = &CellAt(shown, row, 1);
+  int column = shown.column;
+  for (;;) {
+    const TermCell& look = target[column - 1];
+    const TermCell* next = column < last ? &target[column] : nullptr;
+    if (look.glyph >= 128 || (next && *next == look)) break;
+    const TermCell pen = PenFor(look, next);
+    if (!PenIsRight(shown, caps, pen, !IsBlank(pen) || pen.fg != look.fg)) break;
+    shown.out += static_cast<char>(look.glyph);
+    cells[column - 1] = look;
+    ++column;
+    if (column > last || shown.out.size() >= stopAt) break;
+  }
+  if (column == shown.column) return false;
+  AdvanceCursor(shown, column - shown.column);
+  return true;
+}
+
+// Overwrites the cells from the cursor to `last` with the target, or
+// some of them, once the bytes sent come to `stopAt`.
+void PutCells(TermScreen& shown, const SpeltCaps& caps, int row, int last, const TermCell* target,
+              bool moreFollows, std::size_t stopAt) {
+  while (shown.column > 0 && shown.column <= last && shown.out.size() < stopAt) {
     int column = shown.column;
     int end = column;
     while (end < last && target[end] == target[column - 1]) ++end;
     const TermCell& look = target[column - 1];
+    if (end == column && PutText(shown, caps, row, last, target, stopAt)) continue;
     PutRun(shown, caps, row, end - column + 1, look,
            PenFor(look, end < last ? &target[end] : nullptr), moreFollows || end < last);
     if (shown.column == column && end >= column + 1) {
@@ -239,8 +286,15 @@ void PutCells(TermScreen& shown, const TermCaps& caps, int row, int last, const 
 
 class RowWriter {
  public:
-  RowWriter(const TermCaps& caps, int row, const TermCell* target)
-      : caps_(caps), row_(row), target_(target) {}
+  // The row's cells as shown stay where they are while it is written.
+  RowWriter(const TermScreen& shown, const SpeltCaps& caps, int row, const TermCell* target)
+      : caps_(caps),
+        row_(row),
+        target_(target),
+        shownRow_(&CellAt(shown, row, 1)),
+        unwritable_(WritableWithoutScrolling(shown, caps, row, shown.windowColumns)
+                        ? 0
+                        : shown.windowColumns) {}
 
   void Write(TermScreen& shown) const {
     int tail = TailStart(shown);
@@ -256,9 +310,8 @@ class RowWriter {
   }
 
  private:
-  bool Differs(const TermScreen& shown, int column) const {
-    return WritableWithoutScrolling(shown, caps_, row_, column) &&
-           CellAt(shown, row_, column) != target_[column - 1];
+  bool Differs(const TermScreen&, int column) const {
+    return column != unwritable_ && shownRow_[column - 1] != target_[column - 1];
   }
 
   int NextDifference(const TermScreen& shown, int from, int last) const {
@@ -278,73 +331,66 @@ class RowWriter {
     return start;
   }
 
-  // What writing the rest of the row from `from` can change: its cells, the
-  // cursor, the pen and the bytes sent since.
-  struct RowState {
-    std::vector<TermCell> cells;
+  // Where the cursor and the pen stand.
+  struct PenState {
     TermCell pen;
     bool penKnown;
     int acs, row, column;
-    std::string sent;
   };
 
-  RowState Save(const TermScreen& shown, int from, std::size_t sentFrom) const {
-    auto first = shown.cells.begin() + static_cast<std::ptrdiff_t>(Index(shown, row_, from));
-    return {std::vector<TermCell>(first, first + (shown.columns - from + 1)),
-            shown.pen,
-            shown.penKnown,
-            shown.acs,
-            shown.row,
-            shown.column,
-            shown.out.substr(sentFrom)};
+  static PenState Save(const TermScreen& shown) {
+    return {shown.pen, shown.penKnown, shown.acs, shown.row, shown.column};
   }
 
-  void Restore(TermScreen& shown, int from, std::size_t sentFrom, const RowState& state) const {
-    std::copy(state.cells.begin(), state.cells.end(),
-              shown.cells.begin() + static_cast<std::ptrdiff_t>(Index(shown, row_, from)));
+  static void Restore(TermScreen& shown, const PenState& state) {
     shown.pen = state.pen;
     shown.penKnown = state.penKnown;
     shown.acs = state.acs;
     shown.row = state.row;
     shown.column = state.column;
-    shown.out.resize(sentFrom);
-    shown.out += state.sent;
   }
 
   // The rest of the row from `column`, cell by cell or by erasing to the
-  // end of the line, whichever sends fewer bytes.
+  // end of the line, whichever sends fewer bytes: both are sent from where
+  // the row stood, the erase first (its cells set only once it is taken),
+  // and the cells given up once they cost as much.
   void WriteTail(TermScreen& shown, int column) const {
     const std::size_t sentFrom = shown.out.size();
-    const RowState before = Save(shown, column, sentFrom);
-    WriteSpans(shown, column, shown.columns);
-    const RowState written = Save(shown, column, sentFrom);
-    Restore(shown, column, sentFrom, before);
-    EraseTail(shown, column);
-    if (written.sent.size() < shown.out.size() - sentFrom)
-      Restore(shown, column, sentFrom, written);
-  }
-
-  void EraseTail(TermScreen& shown, int column) const {
+    const PenState before = Save(shown);
     const TermCell& look = target_[shown.columns - 1];
     MoveTo(shown, caps_, row_, column);
     SetPen(shown, caps_, look, false);
     shown.out += caps_.el;
-    for (int c = column; c <= shown.columns; ++c) CellAt(shown, row_, c) = look;
+    const std::size_t erasedSize = shown.out.size() - sentFrom;
+    const PenState erased = Save(shown);
+    Restore(shown, before);
+    const std::size_t stopAt = sentFrom + 2 * erasedSize;
+    if (WriteSpans(shown, column, shown.columns, stopAt) && shown.out.size() < stopAt) {
+      shown.out.erase(sentFrom, erasedSize);
+      return;
+    }
+    Restore(shown, erased);
+    shown.out.resize(sentFrom + erasedSize);
+    std::fill(&CellAt(shown, row_, column), &CellAt(shown, row_, shown.columns) + 1, look);
   }
 
   // Every differing cell from `column` to `last`: runs of them, and the
   // unchanged cells between two runs where writing them costs less than
   // moving over them.
-  void WriteSpans(TermScreen& shown, int column, int last) const {
+  // Stops, giving false, once the bytes sent come to `stopAt`.
+  bool WriteSpans(TermScreen& shown, int column, int last,
+                  std::size_t stopAt = std::string::npos) const {
     // Writing up to `last` leaves the cells beyond it as they are.
     const bool moreBeyond = NextDifference(shown, last + 1, shown.columns) <= shown.columns;
     while (column <= last) {
       MoveTo(shown, caps_, row_, column);
       int end = SpanEnd(shown, column, last);
       int next = NextDifference(shown, end + 1, last);
-      PutCells(shown, caps_, row_, end, target_, next <= last || moreBeyond);
+      PutCells(shown, caps_, row_, end, target_, next <= last || moreBeyond, stopAt);
+      if (shown.out.size() >= stopAt) return false;
       column = next;
     }
+    return true;
   }
 
   int SpanEnd(const TermScreen& shown, int column, int last) const {
@@ -359,7 +405,7 @@ class RowWriter {
         if (!WritableWithoutScrolling(shown, caps_, row_, c) ||
             !SamePen(target_[end - 1], target_[c - 1]))
           return end;
-        bytes += GlyphBytes(target_[c - 1], caps_).size();
+        bytes += GlyphByteCount(target_[c - 1], caps_);
       }
       if (bytes > jump) return end;
       end = next;
@@ -372,12 +418,32 @@ class RowWriter {
     return pen.fg == cell.fg && pen.bg == cell.bg && pen.attributes == cell.attributes;
   }
 
-  const TermCaps& caps_;
+  const SpeltCaps& caps_;
   int row_;
   const TermCell* target_;
+  const TermCell* shownRow_;
+  int unwritable_;  // the column whose writing would scroll the screen, or 0
 };
 
-void ClearAll(TermScreen& shown, const TermCaps& caps, const TermCell& look) {
+// `to` stands where `from` does, its size, cursor and pen, with no bytes
+// sent and its cells and rows left for clearing and writing to set.
+void TakePlaceOf(TermScreen& to, const TermScreen& from) {
+  to.rows = from.rows;
+  to.columns = from.columns;
+  to.windowRows = from.windowRows;
+  to.windowColumns = from.windowColumns;
+  to.beyondCleared = from.beyondCleared;
+  to.cells.resize(from.cells.size());
+  to.differing.resize(from.differing.size());
+  to.pen = from.pen;
+  to.penKnown = from.penKnown;
+  to.acs = from.acs;
+  to.row = from.row;
+  to.column = from.column;
+  to.out.clear();
+}
+
+void ClearAll(TermScreen& shown, const SpeltCaps& caps, const TermCell& look) {
   SetPen(shown, caps, look, false);
   shown.out += caps.clear;
   std::fill(shown.cells.begin(), shown.cells.end(), look);
@@ -387,14 +453,27 @@ void ClearAll(TermScreen& shown, const TermCaps& caps, const TermCell& look) {
 // The blank that most of the target's cells are.
 TermCell MostCommonBlank(const std::vector<TermCell>& target) {
   std::vector<std::pair<TermColour, int>> counts;
+  // Blanks come in long runs of one look: its count is kept at hand.
+  std::pair<TermColour, int>* last = nullptr;
+  TermCell lastLook;
+  lastLook.glyph = UnknownGlyph;
   for (const TermCell& look : target) {
+    if (look == lastLook) {
+      ++last->second;
+      continue;
+    }
     if (!IsBlank(look)) continue;
-    auto found = std::find_if(counts.begin(), counts.end(),
-                              [&look](const auto& count) { return count.first == look.bg; });
-    if (found == counts.end())
-      counts.emplace_back(look.bg, 1);
-    else
-      ++found->second;
+    lastLook = look;
+    if (last == nullptr || last->first != look.bg) {
+      auto found = std::find_if(counts.begin(), counts.end(),
+                                [&look](const auto& count) { return count.first == look.bg; });
+      if (found == counts.end()) {
+        counts.emplace_back(look.bg, 0);
+        found = counts.end() - 1;
+      }
+      last = &*found;
+    }
+    ++last->second;
   }
   TermCell blank;
   blank.fg = 0;
@@ -420,12 +499,12 @@ int CountDiffering(const TermScreen& shown, const std::vector<TermCell>& target,
 // Brings the rows still to be compared to the frame (all of them with
 // `all`); a row whose cells all match already sends nothing. Stops, giving
 // false, once the bytes sent come to `limit`.
-bool WriteRows(TermScreen& shown, const TermCaps& caps, const std::vector<TermCell>& target,
+bool WriteRows(TermScreen& shown, const SpeltCaps& caps, const std::vector<TermCell>& target,
                bool all, std::size_t limit) {
   for (int row = 1; row <= shown.rows; ++row) {
     int& differing = shown.differing[static_cast<std::size_t>(row - 1)];
     if (!all && differing >= 0) continue;
-    RowWriter(caps, row, &target[RowStart(shown, row)]).Write(shown);
+    RowWriter(shown, caps, row, &target[RowStart(shown, row)]).Write(shown);
     // Written, the row differs at most in the cell that cannot be written.
     const int corner = shown.windowColumns;
     differing = corner <= shown.columns && !WritableWithoutScrolling(shown, caps, row, corner) &&
@@ -444,6 +523,27 @@ bool SameCells(const Cell& a, const Cell& b, int count) {
 }
 
 }  // namespace
+
+SpeltCaps::SpeltCaps(TermCaps caps) : TermCaps(std::move(caps)), kept_(Slots) {}
+
+std::string_view SpeltCaps::SpeltAnew(Movement movement, int first, int second,
+                                      std::size_t at) const {
+  static constexpr std::array<std::string TermCaps::*, Movements> texts = {
+      &TermCaps::cup, &TermCaps::hpa, &TermCaps::vpa, &TermCaps::cuf,
+      &TermCaps::cub, &TermCaps::cud, &TermCaps::cuu, &TermCaps::ech};
+  const std::string& text = this->*texts[movement];
+  std::string expanded = ExpandCap(text, first, second);
+  if (at < Slots && expanded.size() <= kept_[at].text.size()) {
+    Kept& kept = kept_[at];
+    std::copy(expanded.begin(), expanded.end(), kept.text.begin());
+    kept.length = static_cast<std::uint8_t>(expanded.size());
+    return {kept.text.data(), kept.length};
+  }
+  const std::array<int, 3> key = {movement, first, second};
+  auto found = beyond_.find(key);
+  if (found == beyond_.end()) found = beyond_.emplace(key, std::move(expanded)).first;
+  return found->second;
+}
 
 Renderer::Renderer(TermCaps caps) : caps_(std::move(caps)) {
   Resize(caps_.rowCount, caps_.columnCount);
@@ -500,12 +600,20 @@ std::string Renderer::FinishMoment() {
   return steps;
 }
 
+const TermCell& Renderer::LookOf(const Cell& cell) {
+  const std::uint32_t key = static_cast<unsigned char>(cell.ch) | std::uint32_t{cell.fg} << 8 |
+                            std::uint32_t{cell.bg} << 16 | std::uint32_t{1} << 24;
+  Look& kept = looks_[(key ^ key >> 7 ^ key >> 13) % looks_.size()];
+  if (kept.key != key) kept = {key, TermCellOf(cell, caps_)};
+  return kept.look;
+}
+
 void Renderer::BuildFrame(const ScreenModel& model) {
   const int columns = std::min(shown_.columns, ScreenColumns);
   // Runs of one cell are common (blanks, bars): the last look found serves
   // the next cell like it.
   Cell lastCell = model.At(1, 1);
-  TermCell lastLook = TermCellOf(lastCell, caps_);
+  TermCell lastLook = LookOf(lastCell);
   // Row 25 is never the program's: it keeps the blank beyond the screen.
   const int rows = std::min(shown_.rows, ScreenRows - 1);
   for (int row = 1; row <= rows; ++row) {
@@ -517,7 +625,7 @@ void Renderer::BuildFrame(const ScreenModel& model) {
       if (frameKnown_ && cell == frameModel_.At(row, column)) continue;
       if (!(cell == lastCell)) {
         lastCell = cell;
-        lastLook = TermCellOf(cell, caps_);
+        lastLook = LookOf(cell);
       }
       changed |= look[column - 1] != lastLook;
       look[column - 1] = lastLook;
@@ -561,20 +669,20 @@ std::optional<std::string> Renderer::DrawFrame(const ScreenModel& model, std::si
   const bool tryClear =
       !caps_.clear.empty() && (mustClear || differing > static_cast<std::size_t>(columns));
   // The rows written in place first: the screen cleared then has to send
-  // fewer bytes to be chosen, and stops once it has sent as many.
-  std::optional<TermScreen> before;
-  if (tryClear) before = shown_;
+  // fewer bytes to be chosen, and stops once it has sent as many. Clearing
+  // sets every cell, so only where the cursor and the pen stood is taken
+  // from before.
+  if (tryClear) TakePlaceOf(cleared_, shown_);
   shown_.out.clear();
   const bool drawn =
       !mustClear && WriteRows(shown_, caps_, target, false, limit) && shown_.out.size() < limit;
   if (tryClear) {
     if (!beyond && caps_.bce && !frameBlank_) frameBlank_ = MostCommonBlank(target);
     TermCell blank = beyond || !caps_.bce ? BlankBeyondModel(caps_) : *frameBlank_;
-    TermScreen& cleared = *before;
-    cleared.out.clear();
+    TermScreen& cleared = cleared_;
     ClearAll(cleared, caps_, blank);
     if (WriteRows(cleared, caps_, target, true, drawn ? shown_.out.size() : limit)) {
-      shown_ = std::move(cleared);
+      std::swap(shown_, cleared);
       shown_.beyondCleared = true;
       return std::move(shown_.out);
     }

@@ -6,8 +6,13 @@
 // looks on the terminal is the palette's (palette.h).
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console.h"
@@ -15,6 +20,43 @@
 #include "term_caps.h"
 
 namespace qth {
+
+// The terminal's abilities with its cursor movements and erases expanded
+// once for each place and count a screen of the model's size asks for:
+// drawing weighs the same few again and again.
+class SpeltCaps : public TermCaps {
+ public:
+  enum Movement { Cup, Hpa, Vpa, Cuf, Cub, Cud, Cuu, Ech, Movements };
+  explicit SpeltCaps(TermCaps caps);
+  // The capability with its parameters filled in; empty where the terminal
+  // lacks it. The text stays as long as these caps do.
+  std::string_view Spelt(Movement movement, int first, int second = 0) const {
+    const auto row = static_cast<unsigned>(first), column = static_cast<unsigned>(second);
+    std::size_t at = Slots;
+    if (movement == Cup) {
+      if (row <= ScreenRows && column < KeptColumns) at = row * KeptColumns + column;
+    } else if (row < KeptColumns && column == 0) {
+      at = (ScreenRows + movement) * KeptColumns + row;
+    }
+    if (at < Slots && kept_[at].length != Unknown) return {kept_[at].text.data(), kept_[at].length};
+    return SpeltAnew(movement, first, second, at);
+  }
+
+ private:
+  // Kept: a cursor address for every row and column of the model and the
+  // column beyond, and every count up to a row's length and more.
+  static constexpr unsigned KeptColumns = ScreenColumns + 2;
+  static constexpr std::size_t Slots = (ScreenRows + Movements) * KeptColumns;
+  std::string_view SpeltAnew(Movement movement, int first, int second, std::size_t at) const;
+  // A text kept in its place (the few longer ones are kept beyond).
+  static constexpr std::uint8_t Unknown = 0xff;
+  struct Kept {
+    std::uint8_t length = Unknown;
+    std::array<char, 15> text;
+  };
+  mutable std::vector<Kept> kept_;
+  mutable std::map<std::array<int, 3>, std::string> beyond_;
+};
 
 class Renderer {
  public:
@@ -69,7 +111,7 @@ class Renderer {
   // again, and the rows they are on are compared anew.
   void BuildFrame(const ScreenModel& model);
 
-  TermCaps caps_;
+  SpeltCaps caps_;
   TermScreen shown_;
   // The moment begun: what the terminal showed before its first step, the
   // bytes of its steps and the frame it has come to.
@@ -82,6 +124,16 @@ class Renderer {
   std::vector<TermCell> frame_;
   bool frameKnown_ = false;
   std::optional<TermCell> frameBlank_;  // the blank most of the frame is, once asked for
+  // Where the screen cleared first is tried, kept for its room.
+  TermScreen cleared_;
+  // How the cells of the model look on this terminal, as found last for
+  // each place of a small table.
+  const TermCell& LookOf(const Cell& cell);
+  struct Look {
+    std::uint32_t key = 0;  // the cell, and a bit to say the place is filled
+    TermCell look;
+  };
+  std::array<Look, 1024> looks_{};
 };
 
 }  // namespace qth

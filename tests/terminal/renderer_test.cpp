@@ -555,5 +555,36 @@ TEST(Renderer, DrawsEveryRowTheStepsOfAMomentChanged) {
   }
 }
 
+// The movements kept for every place and count give the text the
+// terminal's own expansion gives, within the screen and beyond it alike.
+TEST(SpeltCaps, SpellsEachMovementAsTerminfoExpandsIt) {
+  struct Case {
+    SpeltCaps::Movement movement;
+    std::string TermCaps::*text;
+    int first, second;
+  };
+  const Case cases[] = {
+      {SpeltCaps::Cup, &TermCaps::cup, 0, 0},   {SpeltCaps::Cup, &TermCaps::cup, 24, 79},
+      {SpeltCaps::Cup, &TermCaps::cup, 25, 81}, {SpeltCaps::Cup, &TermCaps::cup, 26, 0},
+      {SpeltCaps::Cup, &TermCaps::cup, 3, 82},  {SpeltCaps::Cup, &TermCaps::cup, 199, 299},
+      {SpeltCaps::Hpa, &TermCaps::hpa, 0, 0},   {SpeltCaps::Hpa, &TermCaps::hpa, 81, 0},
+      {SpeltCaps::Hpa, &TermCaps::hpa, 82, 0},  {SpeltCaps::Vpa, &TermCaps::vpa, 24, 0},
+      {SpeltCaps::Vpa, &TermCaps::vpa, 120, 0}, {SpeltCaps::Cuf, &TermCaps::cuf, 1, 0},
+      {SpeltCaps::Cuf, &TermCaps::cuf, 80, 0},  {SpeltCaps::Cub, &TermCaps::cub, 79, 0},
+      {SpeltCaps::Cud, &TermCaps::cud, 2, 0},   {SpeltCaps::Cuu, &TermCaps::cuu, 24, 0},
+      {SpeltCaps::Ech, &TermCaps::ech, 2, 0},   {SpeltCaps::Ech, &TermCaps::ech, 81, 0},
+      {SpeltCaps::Ech, &TermCaps::ech, 500, 0},
+  };
+  for (const char* term : {"xterm-256color", "linux", "screen", "vt100"}) {
+    const SpeltCaps caps(CapsFor(term, true));
+    // Twice: once expanded, once kept.
+    for (int pass = 0; pass < 2; ++pass)
+      for (const Case& c : cases)
+        EXPECT_EQ(caps.Spelt(c.movement, c.first, c.second),
+                  ExpandCap(caps.*c.text, c.first, c.second))
+            << term << " movement " << c.movement << " (" << c.first << ", " << c.second << ")";
+  }
+}
+
 }  // namespace
 }  // namespace qth
