@@ -378,18 +378,17 @@ constexpr std::array<BandEdges, 33> Bands = {{
     {"2mm", 134000, 149000},   {"1mm", 241000, 250000}, {"submm", 300000, 7500000},
 }};
 
-// The record's band in lower case, from BAND or else from FREQ; empty
-// when it gives neither.
-std::string BandOf(const RecordFields& fields) {
-  std::string band(fields.Data(Band));
-  for (char& ch : band) ch = ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+// The record's band from BAND, in the case the log gives it, or else in
+// lower case from FREQ; empty when it gives neither.
+std::string_view BandOf(const RecordFields& fields) {
+  const std::string_view band = fields.Data(Band);
   if (!band.empty()) return band;
   const std::string_view freq = fields.Data(Freq);
   double mhz = 0;
   const auto [end, error] = std::from_chars(freq.data(), freq.data() + freq.size(), mhz);
   if (error != std::errc() || end != freq.data() + freq.size()) return band;
   for (const BandEdges& edges : Bands)
-    if (mhz >= edges.low && mhz <= edges.high) return std::string(edges.name);
+    if (mhz >= edges.low && mhz <= edges.high) return edges.name;
   return band;
 }
 
@@ -495,8 +494,8 @@ void FinishRecord(const LogSettings& settings, const ReadRecord& record,
     ++tally.computed;
     const std::string_view call = fields.Data(Call);
     tally.odx.Offer(part.number, call, km, longPath);
-    const std::string band = BandOf(fields);
-    if (!band.empty()) tally.OnBand(band).Offer(part.number, call, km, longPath);
+    const std::string_view band = BandOf(fields);
+    if (!band.empty()) tally.OnBandInAnyCase(band).Offer(part.number, call, km, longPath);
   }
   if (settings.table) return AppendTableLine(settings, fields, from, to, path, chunk.output);
   NewFields added;
@@ -953,6 +952,19 @@ AdifTally::Odx& AdifTally::OnBand(std::string_view band) {
   for (auto& entry : bands)
     if (entry.first == band) return entry.second;
   return bands.emplace_back(std::string(band), Odx{}).second;
+}
+
+AdifTally::Odx& AdifTally::OnBandInAnyCase(std::string_view band) {
+  const auto lower = [](char ch) {
+    return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+  };
+  for (auto& entry : bands)
+    if (std::equal(band.begin(), band.end(), entry.first.begin(), entry.first.end(),
+                   [&](char given, char kept) { return lower(given) == kept; }))
+      return entry.second;
+  std::string lowered(band);
+  for (char& ch : lowered) ch = lower(ch);
+  return bands.emplace_back(std::move(lowered), Odx{}).second;
 }
 
 void AdifTally::OfferOnBand(std::string_view band, const Odx& contact, long recordsBefore) {

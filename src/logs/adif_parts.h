@@ -174,6 +174,8 @@ struct AdifTally {
   void OfferOnBand(std::string_view band, const Odx& contact, long recordsBefore);
   // The farthest contact on a band, none yet for a band not seen before.
   Odx& OnBand(std::string_view band);
+  // The same for a band in any case, kept in lower case.
+  Odx& OnBandInAnyCase(std::string_view band);
   // Record numbers in `later` count from recordsBefore + 1 here.
   void Add(const AdifTally& later, long recordsBefore);
 };

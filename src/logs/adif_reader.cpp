@@ -147,63 +147,77 @@ class PartReader {
   // rest is left for the next.
   bool Tag() {
     const std::size_t tag = pos_;
-    const std::string_view rest =
-        std::string_view(bytes_).substr(tag + 1, std::min(bytes_.size() - tag - 1, MostTagBytes));
-    std::size_t i = 0;
-    while (i < rest.size() && IsNameCharacter(rest[i])) ++i;
-    const std::size_t nameLength = i;
-    const bool cut = i == rest.size() && tag + 1 + i == bytes_.size();
-    if (cut && !chunk_.last) return false;
-    if (nameLength == 0 || i == rest.size() || (rest[i] != '>' && rest[i] != ':')) {
+    const char* const begin = bytes_.data();
+    const char* const chunkEnd = begin + bytes_.size();
+    const char* const name = begin + tag + 1;
+    // The tag is looked for within MostTagBytes after its '<'.
+    const char* const limit = name + std::min(bytes_.size() - tag - 1, MostTagBytes);
+    const char* p = name;
+    while (p != limit && IsNameCharacter(*p)) ++p;
+    const std::size_t nameLength = static_cast<std::size_t>(p - name);
+    if (p == limit) {
+      // A chunk that ends inside the name leaves the tag for the next.
+      if (p == chunkEnd && !chunk_.last) return false;
+      ++pos_;
+      return true;
+    }
+    if (nameLength == 0 || (*p != '>' && *p != ':')) {
       // A '<' that begins no tag is text like any other.
       ++pos_;
       return true;
     }
-    const std::string_view name = rest.substr(0, nameLength);
-    if (rest[i] == '>') {
+    if (*p == '>') {
       // A tag without a length: the ends of the header and of a record, and
       // marks some programs add, which are kept as text.
-      const bool header = AdifNameIs(name, "EOH"), record = AdifNameIs(name, "EOR");
-      pos_ = header || record ? tag + 1 + i + 1 : tag + 1;
-      if (header || record) EndPart(header ? AdifPart::Header : AdifPart::Record, tag, pos_);
+      const std::string_view mark(name, nameLength);
+      const bool header = nameLength == 3 && AdifNameIs(mark, "EOH");
+      const bool record = nameLength == 3 && !header && AdifNameIs(mark, "EOR");
+      if (!header && !record) {
+        ++pos_;
+        return true;
+      }
+      pos_ = tag + 1 + nameLength + 1;
+      EndPart(header ? AdifPart::Header : AdifPart::Record, tag, pos_);
       return true;
     }
     // Blanks around the length, as hand-edited logs have them, and zeros
     // before it are read as the length.
-    ++i;
-    while (i < rest.size() && IsBlank(rest[i])) ++i;
-    const std::size_t lengthAt = i;
-    while (i < rest.size() && IsDigit(rest[i])) ++i;
-    const std::size_t digits = i - lengthAt;
-    std::size_t significant = lengthAt;
-    while (significant + 1 < i && rest[significant] == '0') ++significant;
-    while (i < rest.size() && IsBlank(rest[i])) ++i;
-    if (i < rest.size() && rest[i] == ':') {
-      ++i;
-      while (i < rest.size() && IsLetter(rest[i])) ++i;
-      while (i < rest.size() && IsBlank(rest[i])) ++i;
+    ++p;
+    while (p != limit && IsBlank(*p)) ++p;
+    const char* const lengthAt = p;
+    while (p != limit && IsDigit(*p)) ++p;
+    const std::size_t digits = static_cast<std::size_t>(p - lengthAt);
+    const char* significant = lengthAt;
+    while (significant + 1 < p && *significant == '0') ++significant;
+    const char* const digitsEnd = p;
+    while (p != limit && IsBlank(*p)) ++p;
+    if (p != limit && *p == ':') {
+      ++p;
+      while (p != limit && IsLetter(*p)) ++p;
+      while (p != limit && IsBlank(*p)) ++p;
     }
-    if (i == rest.size() && tag + 1 + i == bytes_.size() && !chunk_.last) return false;
-    if (digits == 0 || i == rest.size() || rest[i] != '>') {
-      Fault(tag, "\"<" + std::string(name) + ":...\" is no field: a field is <NAME:LENGTH>DATA");
+    if (p == chunkEnd && !chunk_.last) return false;
+    if (digits == 0 || p == limit || *p != '>') {
+      Fault(tag, "\"<" + std::string(name, nameLength) +
+                     ":...\" is no field: a field is <NAME:LENGTH>DATA");
       return false;
     }
-    if (lengthAt + digits - significant > MostLengthDigits) {
-      Fault(tag, "the length of " + std::string(name) + " is too large");
+    if (static_cast<std::size_t>(digitsEnd - significant) > MostLengthDigits) {
+      Fault(tag, "the length of " + std::string(name, nameLength) + " is too large");
       return false;
     }
     std::size_t dataLength = 0;
-    for (std::size_t d = significant; d < lengthAt + digits; ++d)
-      dataLength = dataLength * 10 + static_cast<std::size_t>(rest[d] - '0');
-    const std::size_t data = tag + 1 + i + 1;
-    if (data + dataLength > bytes_.size()) {
+    for (const char* d = significant; d != digitsEnd; ++d)
+      dataLength = dataLength * 10 + static_cast<std::size_t>(*d - '0');
+    const std::size_t data = static_cast<std::size_t>(p + 1 - begin);
+    if (dataLength > bytes_.size() - data) {
       if (chunk_.last)
-        Fault(tag, "the field " + std::string(name) + " has a length of " +
+        Fault(tag, "the field " + std::string(name, nameLength) + " has a length of " +
                        std::to_string(dataLength) + " bytes, past the end of the data");
       return false;
     }
-    Listed({tag, tag + 1, nameLength, tag + 1 + lengthAt, digits, data, dataLength,
-            wanted_.Find(name.data(), name.size(), bytes_.data() + bytes_.size())});
+    Listed({tag, tag + 1, nameLength, static_cast<std::size_t>(lengthAt - begin), digits, data,
+            dataLength, wanted_.Find(name, nameLength, chunkEnd)});
     pos_ = data + dataLength;
     return true;
   }
