@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -39,6 +41,23 @@ std::size_t ChunkBytesFor(int jobs) {
 
 bool IsBlank(char ch) {
   return ch == ' ' || ch == '\t';
+}
+
+// The newlines in the text, eight bytes at a time: a byte of the word is
+// zero where it was a newline, and each zero byte, alone, leaves its top bit
+// clear after adding 0x7F to its low seven bits and or-ing the byte back.
+long CountNewlines(std::string_view text) {
+  constexpr std::uint64_t Ones = 0x0101010101010101, Low = 0x7F * Ones, High = 0x80 * Ones;
+  long count = 0;
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    word ^= '\n' * Ones;
+    count += std::popcount(~(((word & Low) + Low) | word) & High);
+  }
+  for (; at < text.size(); ++at) count += text[at] == '\n' ? 1 : 0;
+  return count;
 }
 
 // The room a line is held in: the longest line, its CR, and on the first
@@ -332,7 +351,7 @@ int RunBatch(const Options& options, int jobs, std::istream& in, std::ostream& o
   const auto handOver = [&] {
     if (chunk.text.empty()) return;
     chunk.firstNumber = number;
-    number += static_cast<long>(std::count(chunk.text.begin(), chunk.text.end(), '\n'));
+    number += CountNewlines(chunk.text);
     const std::size_t weight = chunk.text.size();
     work.Submit(std::move(chunk), weight);
     // Chunks are used over and over, so that no thread allocates what
