@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -45,7 +44,8 @@ bool IsBlank(char ch) {
 
 // The newlines in the text, eight bytes at a time: a byte of the word is
 // zero where it was a newline, and each zero byte, alone, leaves its top bit
-// clear after adding 0x7F to its low seven bits and or-ing the byte back.
+// clear after adding 0x7F to its low seven bits and or-ing the byte back;
+// those bits, one a byte, are summed into the top byte by a multiply.
 long CountNewlines(std::string_view text) {
   constexpr std::uint64_t Ones = 0x0101010101010101, Low = 0x7F * Ones, High = 0x80 * Ones;
   long count = 0;
@@ -54,7 +54,8 @@ long CountNewlines(std::string_view text) {
     std::uint64_t word;
     std::memcpy(&word, text.data() + at, 8);
     word ^= '\n' * Ones;
-    count += std::popcount(~(((word & Low) + Low) | word) & High);
+    const std::uint64_t zeros = ~(((word & Low) + Low) | word) & High;
+    count += static_cast<long>(((zeros >> 7) * Ones) >> 56);
   }
   for (; at < text.size(); ++at) count += text[at] == '\n' ? 1 : 0;
   return count;
