@@ -365,11 +365,12 @@ int RunBatch(const Options& options, int jobs, std::istream& in, std::ostream& o
     writer.Flush();
   });
   BlockReader reader(input);
-  // Read in pieces a few to a chunk, so that a chunk is little more than
-  // its bytes.
-  const std::size_t piece = std::min(InputBlock, chunkBytes / 4);
+  // Read in pieces several to a chunk, and a chunk handed over before the
+  // next piece would take it past its bytes, so that it holds no more than
+  // those and the part of a line read before.
+  const std::size_t piece = std::min(InputBlock, chunkBytes / 8);
   while (writing && reader.Next(chunk.text, piece)) {
-    if (chunk.text.size() >= chunkBytes) handOver();
+    if (chunk.text.size() + piece > chunkBytes) handOver();
   }
   chunk.endsAtMark = reader.AtMark();
   handOver();
