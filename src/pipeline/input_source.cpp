@@ -185,7 +185,7 @@ std::string_view InputSource::Take(std::size_t most) {
 
 std::size_t InputSource::Read(char* into, std::size_t most) {
   const std::string_view bytes = Take(most);
-  std::memcpy(into, bytes.data(), bytes.size());
+  if (!bytes.empty()) std::memcpy(into, bytes.data(), bytes.size());
   return bytes.size();
 }
 

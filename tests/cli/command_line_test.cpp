@@ -680,7 +680,9 @@ TEST(Batch, LinesAcrossTheEdgesOfWhatIsRead) {
       {overlong + "\r\n1 1\n", tooLong + "JJ01MA\n"},
       {std::string(70000, ' ') + "\n1 1\n", tooLong + "JJ01MA\n"},
       {"1 1\x1a\n0 0\n", "JJ01MA\n"},
-      {"1 1\r\n\x1a" "0 0\n", "JJ01MA\n"},
+      {"1 1\r\n\x1a"
+       "0 0\n",
+       "JJ01MA\n"},
       {overlong + "\x1a\n1 1\n", tooLong + "JJ01MA\n"},
   };
   for (const std::size_t edge : {std::size_t{10 * 1024}, std::size_t{64 * 1024}}) {
@@ -688,7 +690,9 @@ TEST(Batch, LinesAcrossTheEdgesOfWhatIsRead) {
       // A query after the byte-order mark, then comments and a blank line
       // up to the edge less `before`.
       const std::size_t rest = edge - before - 7, comments = (rest - 1) / 2;
-      std::string start = "\xEF\xBB\xBF" "0 0\n";
+      std::string start =
+          "\xEF\xBB\xBF"
+          "0 0\n";
       for (std::size_t i = 0; i < comments; ++i) start += "#\n";
       start += std::string((rest - 1) % 2, ' ') + "\n";
       const std::string number = std::to_string(comments + 3);
