@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -16,16 +17,11 @@ namespace {
 constexpr std::size_t MostLineLength = 4096;
 // Input taken from the read-ahead in pieces of at most this size.
 constexpr std::size_t InputBlock = 64 * 1024;
-// Lines handed to a thread at a time: at first enough to outweigh the
-// handing over, then, as the input goes on coming, twice as many a chunk up
-// to the most, so that a large input wakes the threads a few times less
-// often than its lines; and no more than about this many bytes of them, so
-// that long lines keep the bytes in flight as few as short ones: few
-// enough that a chunk's lines and its output stay in the cache of the core
-// that works them and on their way out, and that one thread holds the
-// memory of a thousand lines for ten million.
-constexpr std::size_t FirstChunkLines = 256;
-constexpr std::size_t MostChunkLines = 8192;
+// Whole lines handed to a thread at a time, about this many bytes of them:
+// enough to outweigh the handing over, few enough that a chunk's lines and
+// its output stay in the cache of the core that works them and on their way
+// out, and that one thread holds the memory of a thousand lines for ten
+// million.
 constexpr std::size_t MostChunkBytes = 40 * 1024;
 // Chunks held a thread: enough that a thread the system holds back for a
 // few milliseconds stalls the others only once they have done every chunk
@@ -46,83 +42,120 @@ bool IsBlank(char ch) {
   return ch == ' ' || ch == '\t';
 }
 
-// Lines from the input, holding no more than MostLineLength of any. A byte
-// order mark before the first line, and the CR of a CR LF, are not part of
-// the line and do not count towards its length.
-class LineReader {
- public:
-  explicit LineReader(InputSource& input) : input_(input) {}
-
-  // The next line appended to `text`, `length` bytes; false at the end of
-  // the input, `text` as it was. A line cut short is flagged. Reading more
-  // may hand `text` on and leave it empty (see RunBatch), so the part of a
-  // line read before is kept aside meanwhile.
-  bool Next(std::string& text, std::size_t& length, bool& tooLong) {
-    tooLong = false;
-    length = 0;
-    if (ended_) return false;
-    // Room for the longest line, its CR, and on the first line the mark.
-    const std::size_t room = MostLineLength + 1 + (first_ ? ByteOrderMark.size() : 0);
-    bool any = false;
-    for (;;) {
-      if (next_ == end_) {
-        partial_.assign(text, text.size() - length, length);
-        text.resize(text.size() - length);
-        const bool more = Refill();
-        text += partial_;
-        if (!more) break;
-      }
-      any = true;
-      const auto* newline = static_cast<const char*>(std::memchr(next_, '\n', end_ - next_));
-      const char* stop = newline != nullptr ? newline : end_;
-      const auto count = static_cast<std::size_t>(stop - next_);
-      if (length + count > room) tooLong = true;
-      const std::size_t kept = std::min(count, room - std::min(room, length));
-      text.append(next_, kept);
-      length += kept;
-      next_ = stop;
-      if (newline != nullptr) {
-        ++next_;
-        break;
-      }
-    }
-    const std::size_t start = text.size() - length;
-    if (first_ && std::string_view(text).substr(start).starts_with(ByteOrderMark)) {
-      text.erase(start, ByteOrderMark.size());
-      length -= ByteOrderMark.size();
-    }
-    first_ = false;
-    if (length > 0 && text.back() == '\r') {
-      text.pop_back();
-      --length;
-    }
-    if (length > MostLineLength) tooLong = true;
-    // A DOS end-of-file mark, Ctrl+Z, ends the input where it stands: the
-    // text before it on its line is the last, and nothing after it is read.
-    if (const std::size_t mark = text.find(DosEndOfFile, start); mark != std::string::npos) {
-      text.erase(mark);
-      length = mark - start;
-      ended_ = true;
-      input_.Stop();
-      return length > 0;
-    }
-    return any;
+// The newlines in the text, eight bytes at a time: a byte of the word is
+// zero where it was a newline, and each zero byte, alone, leaves its top bit
+// clear after adding 0x7F to its low seven bits and or-ing the byte back;
+// those bits, one a byte, are summed into the top byte by a multiply.
+long CountNewlines(std::string_view text) {
+  constexpr std::uint64_t Ones = 0x0101010101010101, Low = 0x7F * Ones, High = 0x80 * Ones;
+  long count = 0;
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    word ^= '\n' * Ones;
+    const std::uint64_t zeros = ~(((word & Low) + Low) | word) & High;
+    count += static_cast<long>(((zeros >> 7) * Ones) >> 56);
   }
+  for (; at < text.size(); ++at) count += text[at] == '\n' ? 1 : 0;
+  return count;
+}
+
+// The room a line is held in: the longest line, its CR, and on the first
+// line the byte-order mark; a line longer than that is cut at one byte
+// more, enough to tell it is too long.
+std::size_t RoomFor(bool first) {
+  return MostLineLength + 1 + (first ? ByteOrderMark.size() : 0);
+}
+
+// Whole lines from the input, block by block, each ended by its newline
+// (the last perhaps not), for a thread to split; the part of a line read
+// so far waits for the rest. A line longer than its room is held to one
+// byte more and the rest of it skipped, so that memory stays the same
+// whatever the input. A DOS end-of-file mark, Ctrl+Z, within a line's room
+// ends the input where it stands: the text before it on its line is the
+// last, and nothing after it is read.
+class BlockReader {
+ public:
+  explicit BlockReader(InputSource& input) : input_(input) {}
+
+  // Lines appended to `text` from at most `most` bytes read; false at the
+  // end of the input, the last line, unended, appended.
+  bool Next(std::string& text, std::size_t most) {
+    if (ended_) return false;
+    std::string_view bytes = input_.Take(most);
+    if (bytes.empty()) {
+      ended_ = true;
+      text += partial_;
+      return false;
+    }
+    const bool stopped = CutAtEndOfFile(bytes);
+    const char* next = bytes.data();
+    const char* const end = next + bytes.size();
+    if (const auto* newline = static_cast<const char*>(std::memchr(next, '\n', bytes.size()))) {
+      Hold(next, newline);
+      text.append(partial_).append(1, '\n');
+      partial_.clear();
+      held_ = 0;
+      first_ = false;
+      next = newline + 1;
+      if (const char* last = LastNewline(next, end); last != nullptr) {
+        text.append(next, last + 1);
+        next = last + 1;
+      }
+    }
+    Hold(next, end);
+    if (stopped) {
+      ended_ = atMark_ = true;
+      text += partial_;
+      input_.Stop();
+      return false;
+    }
+    return true;
+  }
+  // Whether the input ended at a Ctrl+Z.
+  bool AtMark() const { return atMark_; }
 
  private:
-  bool Refill() {
-    next_ = buffer_.data();
-    end_ = next_ + input_.Read(buffer_.data(), buffer_.size());
-    return next_ != end_;
+  static const char* LastNewline(const char* from, const char* end) {
+    for (const char* at = end; at != from; --at) {
+      if (at[-1] == '\n') return at - 1;
+    }
+    return nullptr;
+  }
+
+  // Whether the bytes hold a mark that ends the input, and if so the bytes
+  // up to it. A mark past its line's room is part of a line too long.
+  bool CutAtEndOfFile(std::string_view& bytes) const {
+    std::size_t from = 0;
+    for (;;) {
+      const std::size_t mark = bytes.find(DosEndOfFile, from);
+      if (mark == std::string_view::npos) return false;
+      const std::size_t newline = bytes.rfind('\n', mark);
+      const bool inPartial = newline == std::string_view::npos;
+      const std::size_t at = inPartial ? held_ + mark : mark - newline - 1;
+      if (at < RoomFor(inPartial && first_)) {
+        bytes = bytes.substr(0, mark);
+        return true;
+      }
+      from = mark + 1;
+    }
+  }
+
+  // The bytes of the line read so far, up to its room and one byte more.
+  void Hold(const char* from, const char* to) {
+    const auto count = static_cast<std::size_t>(to - from);
+    const std::size_t keep = RoomFor(first_) + 1;
+    if (partial_.size() < keep) partial_.append(from, std::min(count, keep - partial_.size()));
+    held_ += count;
   }
 
   InputSource& input_;
   bool first_ = true;
   bool ended_ = false;
-  std::vector<char> buffer_ = std::vector<char>(InputBlock);
+  bool atMark_ = false;
   std::string partial_;
-  const char* next_ = nullptr;
-  const char* end_ = nullptr;
+  std::size_t held_ = 0;  // the bytes of the line so far, kept or not
 };
 
 // Lines on their way to a thread, and what it made of them: the output, and
@@ -133,7 +166,9 @@ struct LineChunk {
     std::size_t begin, length;
     bool tooLong;
   };
-  std::string text;
+  std::string text;  // whole lines, each ended by a newline but perhaps the last
+  long firstNumber = 1;
+  bool endsAtMark = false;  // the last line cut short by a Ctrl+Z, its CR kept
   std::vector<Line> lines;
   std::string output;
   std::vector<std::pair<std::size_t, std::string>> messages;
@@ -145,6 +180,7 @@ struct LineChunk {
     output.clear();
     messages.clear();
     failed = false;
+    endsAtMark = false;
   }
 };
 
@@ -237,6 +273,27 @@ void AnswerLines(LineChunk& chunk, QueryContext& context, LineRoom& room) {
   }
 }
 
+// The chunk's lines, numbered from its first: a byte-order mark before the
+// input's first line, and the CR of a CR LF, are not part of a line and do
+// not count towards its length.
+void SplitLines(LineChunk& chunk) {
+  chunk.lines.clear();
+  const std::string_view text = chunk.text;
+  std::size_t begin = 0;
+  long number = chunk.firstNumber;
+  if (number == 1 && text.starts_with(ByteOrderMark)) begin = ByteOrderMark.size();
+  while (begin < text.size()) {
+    std::size_t end = text.find('\n', begin);
+    const bool cut = end == std::string_view::npos && chunk.endsAtMark;
+    if (end == std::string_view::npos) end = text.size();
+    const std::size_t next = end + 1;
+    if (end > begin && text[end - 1] == '\r' && !cut) --end;
+    const std::size_t length = end - begin;
+    chunk.lines.push_back({number++, begin, length, length > MostLineLength});
+    begin = next;
+  }
+}
+
 }  // namespace
 
 // A word that begins with # begins a comment, to the end of the line.
@@ -288,14 +345,16 @@ int RunBatch(const Options& options, int jobs, std::istream& in, std::ostream& o
   OrderedWork<LineChunk> work(
       jobs,
       [&contexts, &rooms](LineChunk& chunk, int thread) {
+        SplitLines(chunk);
         AnswerLines(chunk, *contexts[thread], *rooms[thread]);
       },
       deliver, chunkBytes * ChunksPerThread * static_cast<std::size_t>(jobs), ChunksPerThread);
   LineChunk chunk;
-  std::size_t chunkLines = FirstChunkLines;
+  long number = 1;
   const auto handOver = [&] {
-    if (chunk.lines.empty()) return;
-    if (chunk.lines.size() >= chunkLines) chunkLines = std::min(2 * chunkLines, MostChunkLines);
+    if (chunk.text.empty()) return;
+    chunk.firstNumber = number;
+    number += CountNewlines(chunk.text);
     const std::size_t weight = chunk.text.size();
     work.Submit(std::move(chunk), weight);
     // Chunks are used over and over, so that no thread allocates what
@@ -307,13 +366,15 @@ int RunBatch(const Options& options, int jobs, std::istream& in, std::ostream& o
     work.Drain();
     writer.Flush();
   });
-  LineReader reader(input);
-  bool tooLong = false;
-  std::size_t length = 0;
-  for (long number = 1; writing && reader.Next(chunk.text, length, tooLong); ++number) {
-    chunk.lines.push_back({number, chunk.text.size() - length, length, tooLong});
-    if (chunk.lines.size() >= chunkLines || chunk.text.size() >= chunkBytes) handOver();
+  BlockReader reader(input);
+  // Read in pieces several to a chunk, and a chunk handed over before the
+  // next piece would take it past its bytes, so that it holds no more than
+  // those and the part of a line read before.
+  const std::size_t piece = std::min(InputBlock, chunkBytes / 8);
+  while (writing && reader.Next(chunk.text, piece)) {
+    if (chunk.text.size() + piece > chunkBytes) handOver();
   }
+  chunk.endsAtMark = reader.AtMark();
   handOver();
   work.Drain();
   writer.Flush();

@@ -46,6 +46,7 @@ struct InputSource::Queue {
   std::mutex mutex;
   std::condition_variable changed;
   std::deque<std::string> blocks;
+  std::vector<std::string> spare;  // blocks handed out and given back, to be read into again
   std::string error;
   bool ended = false, stop = false, finished = false;
 };
@@ -89,7 +90,16 @@ std::size_t ReadBlock(InputSource::Queue& queue, std::string& block) {
 
 void ReadToTheEnd(std::shared_ptr<InputSource::Queue> queue) {
   for (;;) {
-    std::string block(InputBlock, '\0');
+    std::string block;
+    {
+      std::lock_guard lock(queue->mutex);
+      if (!queue->spare.empty()) {
+        block = std::move(queue->spare.back());
+        queue->spare.pop_back();
+      }
+    }
+    // A block given back keeps its room: only the part it lacks is filled.
+    block.resize(InputBlock);
     block.resize(queue->in == nullptr ? 0 : ReadBlock(*queue, block));
     std::unique_lock lock(queue->mutex);
     if (block.empty() || queue->stop) {
@@ -132,9 +142,14 @@ void InputSource::Stop() {
   queue_->changed.notify_all();
 }
 
-std::size_t InputSource::Read(char* into, std::size_t most) {
+std::string_view InputSource::Take(std::size_t most) {
   while (taken_ == block_.size()) {
     std::unique_lock lock(queue_->mutex);
+    if (block_.capacity() >= InputBlock && queue_->spare.size() < BlocksAhead) {
+      queue_->spare.push_back(std::move(block_));
+    }
+    block_.clear();
+    taken_ = 0;
     const auto arrived = [this] {
       return !queue_->blocks.empty() || queue_->ended || queue_->stop;
     };
@@ -152,7 +167,7 @@ std::size_t InputSource::Read(char* into, std::size_t most) {
       readError_ = queue_->error;
       block_ = decoding_.Finish();
       taken_ = 0;
-      if (block_.empty()) return 0;
+      if (block_.empty()) return {};
       break;
     }
     std::string read = std::move(queue_->blocks.front());
@@ -163,9 +178,15 @@ std::size_t InputSource::Read(char* into, std::size_t most) {
     taken_ = 0;
   }
   const std::size_t count = std::min(most, block_.size() - taken_);
-  std::memcpy(into, block_.data() + taken_, count);
+  const std::string_view bytes(block_.data() + taken_, count);
   taken_ += count;
-  return count;
+  return bytes;
+}
+
+std::size_t InputSource::Read(char* into, std::size_t most) {
+  const std::string_view bytes = Take(most);
+  if (!bytes.empty()) std::memcpy(into, bytes.data(), bytes.size());
+  return bytes.size();
 }
 
 }  // namespace qth

@@ -86,6 +86,8 @@ class InputSource {
   // At most `most` bytes into `into`, at least one unless the input has
   // ended or could not be read (ReadError then says why).
   std::size_t Read(char* into, std::size_t most);
+  // The same bytes in place, valid until the next Take or Read: no copy.
+  std::string_view Take(std::size_t most);
   const std::string& ReadError() const { return readError_; }
   void BeforeWait(std::function<void()> beforeWait) { beforeWait_ = std::move(beforeWait); }
   // Reads nothing more: the input ends here.

@@ -663,6 +663,52 @@ TEST(Batch, OverlongLinesWhateverTheyHold) {
   }
 }
 
+// Lines are read in pieces and handed to the threads whole: a line, its CR
+// LF, a line too long or a Ctrl+Z across the edge of a piece (at 10 KiB,
+// 64 KiB and a byte or two either side) answers as it does anywhere else,
+// numbered as one line after another, with one thread or several.
+TEST(Batch, LinesAcrossTheEdgesOfWhatIsRead) {
+  const std::string tooLong = "error: line @: longer than 4096 characters\n";
+  const std::string overlong = std::string(4100, '1');
+  struct Case {
+    std::string line;  // from the edge less a few bytes, line @ on
+    std::string out;   // the answers from line @ on
+  };
+  const Case cases[] = {
+      {"0 0\r\n1 1\n", "JJ00AA\nJJ01MA\n"},
+      {"  \t 1 1  \r\n\r\n0 0", "JJ01MA\nJJ00AA\n"},
+      {overlong + "\r\n1 1\n", tooLong + "JJ01MA\n"},
+      {std::string(70000, ' ') + "\n1 1\n", tooLong + "JJ01MA\n"},
+      {"1 1\x1a\n0 0\n", "JJ01MA\n"},
+      {"1 1\r\n\x1a"
+       "0 0\n",
+       "JJ01MA\n"},
+      {overlong + "\x1a\n1 1\n", tooLong + "JJ01MA\n"},
+  };
+  for (const std::size_t edge : {std::size_t{10 * 1024}, std::size_t{64 * 1024}}) {
+    for (std::size_t before = 1; before <= 6; ++before) {
+      // A query after the byte-order mark, then comments and a blank line
+      // up to the edge less `before`.
+      const std::size_t rest = edge - before - 7, comments = (rest - 1) / 2;
+      std::string start =
+          "\xEF\xBB\xBF"
+          "0 0\n";
+      for (std::size_t i = 0; i < comments; ++i) start += "#\n";
+      start += std::string((rest - 1) % 2, ' ') + "\n";
+      const std::string number = std::to_string(comments + 3);
+      for (const Case& c : cases) {
+        std::string out = c.out;
+        if (const std::size_t at = out.find('@'); at != std::string::npos)
+          out.replace(at, 1, number);
+        for (const char* jobs : {"--jobs 1", "--jobs 4"}) {
+          const Outcome outcome = RunLine(std::string(jobs) + " locator -", start + c.line);
+          EXPECT_EQ(outcome.out, "JJ00AA\n" + out) << edge << " " << before << " " << c.line;
+        }
+      }
+    }
+  }
+}
+
 // A file name with characters outside ASCII is named the same way in every
 // message: a log that cannot be opened, an output that cannot be made.
 TEST(Batch, FileNamesAlikeInEveryMessage) {
