@@ -39,7 +39,8 @@ constexpr bool AdifNameIs(std::string_view name, std::string_view upper) {
 // letter compared without its case bit, and placed in a table of twice as
 // many places by its length and first word; the name of that place is
 // compared with it, and the next only where two names came to the same
-// place.
+// place. Most names not in the list are turned away before that, by their
+// length and first byte.
 class AdifNames {
  public:
   static constexpr int None = -1;
@@ -61,6 +62,7 @@ class AdifNames {
       std::size_t slot = Slot(known.words[0], name.size());
       while (table_[slot] != None) slot = (slot + 1) % TableSize;
       table_[slot] = static_cast<std::int8_t>(n);
+      firsts_[name.size()] |= FirstBit(name[0]);
       longest_ = std::max(longest_, name.size());
     }
   }
@@ -68,7 +70,7 @@ class AdifNames {
   // the list; None for a name not in it. The bytes up to `end` may be
   // read, in words, past the name.
   constexpr int Find(const char* name, std::size_t length, const char* end) const {
-    if (length == 0 || length > longest_) return None;
+    if (length == 0 || length > longest_ || (firsts_[length] & FirstBit(name[0])) == 0) return None;
     std::array<char, Longest> copy{};
     if (end - name < static_cast<std::ptrdiff_t>(Longest)) {
       for (std::size_t i = 0; i < length; ++i) copy[i] = name[i];
@@ -111,6 +113,13 @@ class AdifNames {
     const std::uint64_t folded = first & kept & 0xdfdfdfdfdfdfdfdf;
     return static_cast<std::size_t>(((folded + length) * 0x9e3779b97f4a7c15) >> 57) % TableSize;
   }
+  // A name's first byte by its five low bits, which a letter's case does
+  // not change: a name whose length and first byte no known name shares is
+  // not looked up.
+  static constexpr std::uint32_t FirstBit(char first) {
+    return std::uint32_t{1} << (static_cast<unsigned char>(first) & 0x1f);
+  }
+  std::array<std::uint32_t, Longest + 1> firsts_{};
   std::array<Known, Most> known_{};
   std::array<std::int8_t, TableSize> table_ = Empty();
   std::size_t longest_ = 0;

@@ -54,6 +54,8 @@ TEST(AdifNames, EachNameInAnyCaseAndNoOther) {
       {"CAL", AdifNames::None},
       {"CALLS", AdifNames::None},
       {"CALM", AdifNames::None},
+      {"MALL", AdifNames::None},
+      {"#ALL", AdifNames::None},  // '#' has the five low bits of 'C'
       {"LOT", AdifNames::None},
       {"MY\x7fLAT", AdifNames::None},
       {"MY_LAT_", AdifNames::None},
