@@ -251,7 +251,6 @@ class AdifSplitter {
   std::string pending_;
   std::uint64_t offset_ = 0;  // of pending_[0]
   std::size_t searched_ = 0;  // no split before this in pending_
-  std::vector<char> block_;
   bool ended_ = false;
 };
 

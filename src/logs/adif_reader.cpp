@@ -299,7 +299,6 @@ bool AdifSplitter::Ready(AdifChunk& chunk) {
 
 bool AdifSplitter::Next(AdifChunk& chunk) {
   if (ended_) return false;
-  block_.resize(ReadBlock);
   // Room for the largest record and a block after it from the start, so
   // that no record is copied on its way to that size; what is not used is
   // never touched.
@@ -313,10 +312,11 @@ bool AdifSplitter::Next(AdifChunk& chunk) {
         return true;
       }
     }
-    // Read apart from what is pending, which a pause may hand over.
-    const std::size_t got = input_.Read(block_.data(), block_.size());
-    if (got == 0) break;
-    pending_.append(block_.data(), got);
+    // Taken apart from what is pending, which a pause may hand over, and
+    // added to it in one copy from where the input holds it.
+    const std::string_view got = input_.Take(ReadBlock);
+    if (got.empty()) break;
+    pending_.append(got);
   }
   ended_ = true;
   HandOver(pending_.size(), true, chunk);
