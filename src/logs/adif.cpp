@@ -359,37 +359,12 @@ void AppendChanged(const AdifChunk& chunk, const AdifPart& part, const AdifField
   copy(part.endTag, part.end);
 }
 
-// The bands of ADIF by their edges in MHz, from the lowest.
-struct BandEdges {
-  std::string_view name;
-  double low, high;
-};
-constexpr std::array<BandEdges, 33> Bands = {{
-    {"2190m", 0.1357, 0.1378}, {"630m", 0.472, 0.479},  {"560m", 0.501, 0.504},
-    {"160m", 1.8, 2.0},        {"80m", 3.5, 4.0},       {"60m", 5.06, 5.45},
-    {"40m", 7.0, 7.3},         {"30m", 10.1, 10.15},    {"20m", 14.0, 14.35},
-    {"17m", 18.068, 18.168},   {"15m", 21.0, 21.45},    {"12m", 24.89, 24.99},
-    {"10m", 28.0, 29.7},       {"8m", 40, 45},          {"6m", 50, 54},
-    {"5m", 54.000001, 69.9},   {"4m", 70, 71},          {"2m", 144, 148},
-    {"1.25m", 222, 225},       {"70cm", 420, 450},      {"33cm", 902, 928},
-    {"23cm", 1240, 1300},      {"13cm", 2300, 2450},    {"9cm", 3300, 3500},
-    {"6cm", 5650, 5925},       {"3cm", 10000, 10500},   {"1.25cm", 24000, 24250},
-    {"6mm", 47000, 47200},     {"4mm", 75500, 81000},   {"2.5mm", 119980, 123000},
-    {"2mm", 134000, 149000},   {"1mm", 241000, 250000}, {"submm", 300000, 7500000},
-}};
-
 // The record's band from BAND, in the case the log gives it, or else in
 // lower case from FREQ; empty when it gives neither.
 std::string_view BandOf(const RecordFields& fields) {
   const std::string_view band = fields.Data(Band);
   if (!band.empty()) return band;
-  const std::string_view freq = fields.Data(Freq);
-  double mhz = 0;
-  const auto [end, error] = std::from_chars(freq.data(), freq.data() + freq.size(), mhz);
-  if (error != std::errc() || end != freq.data() + freq.size()) return band;
-  for (const BandEdges& edges : Bands)
-    if (mhz >= edges.low && mhz <= edges.high) return edges.name;
-  return band;
+  return BandOfFrequency(fields.Data(Freq));
 }
 
 // The locator written into MY_GRIDSQUARE: six characters, or fewer where
@@ -617,13 +592,8 @@ std::string RecordsText(const AdifTally::Records& records) {
 std::vector<const std::pair<std::string, AdifTally::Odx>*> BandsInOrder(const AdifTally& tally) {
   std::vector<const std::pair<std::string, AdifTally::Odx>*> bands;
   for (const auto& band : tally.bands) bands.push_back(&band);
-  const auto rank = [](const std::string& name) {
-    for (std::size_t i = 0; i < Bands.size(); ++i)
-      if (Bands[i].name == name) return i;
-    return Bands.size();
-  };
-  std::stable_sort(bands.begin(), bands.end(), [&](const auto* a, const auto* b) {
-    const std::size_t ra = rank(a->first), rb = rank(b->first);
+  std::stable_sort(bands.begin(), bands.end(), [](const auto* a, const auto* b) {
+    const std::size_t ra = BandRank(a->first), rb = BandRank(b->first);
     return ra != rb ? ra < rb : a->first < b->first;
   });
   return bands;

@@ -36,4 +36,10 @@ std::string_view BandOfFrequency(std::string_view mhz) {
   return {};
 }
 
+std::size_t BandRank(std::string_view band) {
+  for (std::size_t i = 0; i < Bands.size(); ++i)
+    if (Bands[i].band == band) return i;
+  return Bands.size();
+}
+
 }  // namespace qth::logs

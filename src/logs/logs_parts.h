@@ -81,5 +81,8 @@ void OpenOutputFile(std::string_view input, std::string_view output, Replacement
 // The ADIF band (2m, 70cm) a frequency in MHz, as ADIF's FREQ writes it,
 // lies in; empty for a frequency in none or no number.
 std::string_view BandOfFrequency(std::string_view mhz);
+// The place of an ADIF band, named in lower case, from the longest
+// wavelength; after every band for a name ADIF does not give.
+std::size_t BandRank(std::string_view band);
 
 }  // namespace qth::logs
